@@ -1,0 +1,6 @@
+#include <X11/Xlib.h>
+
+int main() {
+    XInitThreads();
+    return 0;
+}

@@ -1,0 +1,25 @@
+// Runs a program (normally the real pagelore binary) and collects what it printed.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct ProcessResult {
+    int status = -1;       // exit status, or 128 + signal number
+    std::string out;
+    std::string err;
+    bool timed_out = false;
+};
+
+struct ProcessOptions {
+    std::vector<std::string> set_env;    // "NAME=value"
+    std::vector<std::string> unset_env;  // names
+    std::string cwd;                     // empty: the current directory
+    std::string input;                   // written to standard input, then closed
+    int timeout_ms = 20000;              // killed with SIGKILL after this
+};
+
+ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOptions& options = {});
+
+// Path of the pagelore binary under test.
+std::string pagelore_binary();

@@ -1,0 +1,77 @@
+#include "tests/support/xvfb.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <memory>
+
+bool XvfbServer::start(std::string& error, const std::string& screen) {
+    int fds[2];
+    if (pipe(fds) != 0) {
+        error = "pipe failed";
+        return false;
+    }
+    pid = fork();
+    if (pid < 0) {
+        error = "fork failed";
+        return false;
+    }
+    if (pid == 0) {
+        close(fds[0]);
+        int devnull = open("/dev/null", O_RDWR);
+        dup2(devnull, 0);
+        dup2(devnull, 1);
+        dup2(devnull, 2);
+        std::string fd = std::to_string(fds[1]);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten",
+               "tcp", "-noreset", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    // Xvfb writes its display number once it accepts connections.
+    std::string number;
+    pollfd p{fds[0], POLLIN, 0};
+    while (poll(&p, 1, 15000) > 0) {
+        char buf[32];
+        ssize_t n = read(fds[0], buf, sizeof buf);
+        if (n <= 0) break;
+        number.append(buf, static_cast<size_t>(n));
+        if (number.find('\n') != std::string::npos) break;
+    }
+    close(fds[0]);
+    while (!number.empty() && (number.back() == '\n' || number.back() == ' ')) number.pop_back();
+    if (number.empty()) {
+        error = "Xvfb did not start (is the xvfb package installed?)";
+        stop();
+        return false;
+    }
+    display_name = ":" + number;
+    return true;
+}
+
+void XvfbServer::stop() {
+    if (pid > 0) {
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+    }
+    pid = -1;
+}
+
+static std::unique_ptr<XvfbServer> shared_server;
+static std::string shared_error;
+
+XvfbServer* shared_xvfb(std::string& error) {
+    if (!shared_server && shared_error.empty()) {
+        auto server = std::make_unique<XvfbServer>();
+        if (server->start(shared_error)) {
+            setenv("DISPLAY", server->display_name.c_str(), 1);
+            shared_server = std::move(server);
+        }
+    }
+    error = shared_error;
+    return shared_server.get();
+}

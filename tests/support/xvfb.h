@@ -1,0 +1,19 @@
+// A private X server for tests that draw: started on a free display, stopped at exit.
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+
+struct XvfbServer {
+    pid_t pid = -1;
+    std::string display_name;  // ":N"
+
+    // Starts Xvfb with the given screen (WxHxD) and waits until it accepts clients.
+    bool start(std::string& error, const std::string& screen = "1280x1024x24");
+    void stop();
+    ~XvfbServer() { stop(); }
+};
+
+// One server per test binary, started on first use; sets DISPLAY for the process.
+// Returns null (with error set) when no X server can be started here.
+XvfbServer* shared_xvfb(std::string& error);

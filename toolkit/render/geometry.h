@@ -1,0 +1,14 @@
+// The geometry widgets share: corner radius, inner padding and the rounded hit test.
+#pragma once
+
+#include <X11/Xlib.h>
+
+// Radius of a soft shape of w x h with a font fh pixels high.
+int corner_radius(int w, int h, int font_height);
+
+// Inner padding of text in widgets: 2 without rounding, else from the base size.
+int content_padding(const XFontStruct* font);
+
+// Is (px, py) inside the box, edges included, with the corners cut on circles of radius
+// while rounding is active.
+bool hit_rounded_rect(int px, int py, int x1, int y1, int x2, int y2, int radius);
