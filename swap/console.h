@@ -1,0 +1,21 @@
+// The program as a command-line tool: one run collects its report, messages and status
+// instead of printing them, so the GUI can show the same result in its widgets.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct RunResult {
+    std::string output;                 // everything for standard output, with its newlines
+    std::vector<std::string> messages;  // lines for standard error, without newlines
+    int status = 0;                     // 0 ok, 1 /proc unreadable, 2 usage or logging error
+};
+
+// Parses the console options, scans, reports, keeps the trend cache. Never prints, never exits.
+RunResult run_console(const std::vector<std::string>& args);
+
+// Output to stdout in one write, then each message and "\n" to stderr; flushes both.
+void print_result(const RunResult& result);
+
+// The report of the fixed example data (four processes, every kind of trend mark).
+RunResult mock_report();
