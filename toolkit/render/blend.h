@@ -1,0 +1,15 @@
+// A soft shape's words over the background read back from the drawable.
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "toolkit/render/raster.h"
+
+// out (cw x ch, 0x00RRGGBB) = shape pixels from column src_x, row src_y on, alpha-blended over
+// background pixel (i, j). The background is read in place when it has 32 bits per pixel in
+// LSBFirst order, through XGetPixel otherwise; its pixels are taken as 0x00RRGGBB.
+void blend_over(const ShapeImage& shape, XImage* background, int src_x, int src_y, int cw, int ch,
+                std::vector<uint32_t>& out);

@@ -1,0 +1,45 @@
+// The software rasteriser of soft shapes: an anti-aliased rounded box with a vertical
+// gradient, a border ramp and a drop shadow, as 32-bit words.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "toolkit/render/rgb.h"
+
+// Everything that decides a shape's pixels; the key of the shape cache.
+struct ShapeKey {
+    int w = 0, h = 0;
+    int radius = 0;
+    int border_px = 0;
+    int shadow_dy = 0;
+    int shadow_blur = 0;
+    double shadow_opacity = 0.0;  // already scaled by the caller's strength
+    Rgb top, bottom, border;
+    Rgb backdrop;  // only the opaque rendering uses it
+};
+
+bool operator==(const ShapeKey& a, const ShapeKey& b);
+
+// Room for the shadow on each side of the shape.
+int shape_margin(const ShapeKey& key);
+
+// Row-major A<<24 | R<<16 | G<<8 | B words (non-premultiplied), (w + 2 margin) x (h + 2 margin);
+// pixel (i, k) covers shape position (i - margin, k - margin).
+struct ShapeImage {
+    ShapeKey key;
+    std::vector<uint32_t> pixels;
+    int width = 0;
+    int height = 0;
+    int margin = 0;
+};
+
+// The same layout with the shape and its shadow composed onto key.backdrop (top byte 0).
+struct OpaqueShape {
+    std::vector<uint32_t> pixels;
+    int width = 0;
+    int height = 0;
+};
+
+ShapeImage render_shape_argb(const ShapeKey& key);
+OpaqueShape render_shape_opaque(const ShapeKey& key);

@@ -1,0 +1,104 @@
+#include "toolkit/widgets/check_button.h"
+
+#include <X11/keysym.h>
+
+#include "toolkit/render/shapes.h"
+#include "toolkit/render/text.h"
+
+CheckButton* check_button_new(int x1, int y1, int x2, int y2) {
+    CheckButton* check = new CheckButton;
+    widget_attach(*check, "GtkCheckButton", "Check me", x1, y1, x2, y2);
+    check->box_rgb = theme_rgb(2, Rgb{255, 255, 255});
+    return check;
+}
+
+void CheckButton::set_active(bool state) {
+    if (state == active) return;
+    active = state;
+    inconsistent = false;
+    if (on_toggled) on_toggled(state);
+}
+
+bool CheckButton::hit_test(int x, int y) const { return visible && widget_hit(*this, x, y); }
+
+bool CheckButton::on_press(int x, int y, int button) {
+    if (!hit_test(x, y) || !sensitive || button != 1) return false;
+    has_focus = true;
+    pressed = true;
+    return true;
+}
+
+bool CheckButton::on_release(int x, int y, int button) {
+    if (button != 1) return false;
+    pressed = false;
+    if (!hit_test(x, y)) return true;
+    active = !active;
+    inconsistent = false;
+    if (on_toggled) on_toggled(active);
+    if (on_clicked) on_clicked();
+    return true;
+}
+
+bool CheckButton::on_key(int keysym) {
+    if (!has_focus || !sensitive) return false;
+    if (keysym != XK_Return && keysym != XK_space) return false;
+    set_active(!active);
+    if (on_clicked) on_clicked();
+    return true;
+}
+
+void CheckButton::paint() {
+    if (!visible) return;
+    Style style = widget_style(*this);
+    if (!sensitive) {
+        style.fg = widget_pixel(*this, insensitive_rgb);
+        style.fg_rgb = insensitive_rgb;
+        style.valid = true;
+    }
+
+    // geometry
+    int bt = y1 + (y2 - y1 - 15) / 2;
+    int bl = indicator_on_right == 1 ? x2 - 17 : x1 + 2;
+    int tx = indicator_on_right == 1 ? x1 + 2 : x1 + 23;
+
+    // box: the soft box carries its own border, the plain one gets a square outline
+    XSetForeground(display, gc, widget_pixel(*this, box_rgb));
+    fill_check_box(display, window, gc, style, box_rgb, true, 0.0, bl, bt, bl + 15, bt + 15, true);
+    XSetForeground(display, gc, style.border);
+    set_line_width(*this, 1);
+    if (check_box_soft) {
+        check_box_soft = false;
+    } else {
+        XDrawRectangle(display, window, gc, bl, bt, 15, 15);
+    }
+
+    // mark
+    int cy = (2 * bt + 15) / 2;
+    if (inconsistent) {
+        XSetForeground(display, gc, style.fg);
+        set_line_width(*this, 2);
+        XDrawLine(display, window, gc, bl + 3, cy, bl + 12, cy);
+        set_line_width(*this, 1);
+    } else if (active) {
+        int mx = (2 * bl + 15) / 2;
+        XSetForeground(display, gc, style.fg);
+        set_line_width(*this, 2);
+        XDrawLine(display, window, gc, mx - 5, cy, mx - 1, cy + 5);
+        XDrawLine(display, window, gc, mx - 1, cy + 5, mx + 5, cy - 5);
+        set_line_width(*this, 1);
+    }
+
+    // caption
+    if (style.font && !text.empty()) {
+        XSetFont(display, gc, style.font->fid);
+        XSetForeground(display, gc, style.fg);
+        int baseline = y1 + (y2 - y1 + style.font->ascent - style.font->descent) / 2;
+        XDrawString(display, window, gc, tx, baseline, text.c_str(), static_cast<int>(text.size()));
+    }
+
+    if (has_focus) {
+        XSetForeground(display, gc, style.border);
+        stroke_rounded_rect(display, window, gc, style, x1, y1, x2, y2);
+    }
+    XFlush(display);
+}

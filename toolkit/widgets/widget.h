@@ -1,0 +1,60 @@
+// The record every widget kind begins with, the GUI context widgets are attached to, and
+// the few helpers all kinds share: theme colours, style lookup, pixels and the hit test.
+//
+// Widgets are plain records that paint straight into the one window and take the events
+// the GUI hands them; each kind has its own functions and nothing dispatches between kinds.
+// Every event operation returns true when the widget consumed the event (the caller then
+// paints a frame) and false when the event should be offered to the next widget.
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include <string>
+
+#include "toolkit/render/rgb.h"
+#include "toolkit/render/style.h"
+
+// Where new widgets draw: filled once by the GUI before the first widget is created.
+struct WidgetContext {
+    Display* display = nullptr;
+    int screen = 0;
+    Window window = 0;
+    GC gc = nullptr;
+    StyleRegistry* styles = nullptr;
+};
+extern WidgetContext widget_context;
+
+// The leading fields of every widget kind.
+struct Widget {
+    Display* display = nullptr;
+    int screen = 0;
+    Window window = 0;
+    GC gc = nullptr;
+    StyleRegistry* styles = nullptr;
+    int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    std::string class_name;
+    std::string text;
+    std::string style_name;  // empty: the registry's current style
+    bool visible = true;
+    bool sensitive = true;   // false: insensitive colours, presses and keys refused
+    bool has_focus = false;  // set by an accepted press, never cleared
+};
+
+// Copies the GUI context into w and sets its kind tag, default text and box.
+void widget_attach(Widget& w, const char* class_name, const char* text, int x1, int y1, int x2,
+                   int y2);
+
+// Theme colour `index` of app_theme, or `fallback` when no theme is active.
+Rgb theme_rgb(int index, const Rgb& fallback);
+
+// The widget's own copy of its style (the empty style when it has no registry).
+Style widget_style(const Widget& w);
+
+// The pixel of c on the registry's display and screen.
+unsigned long widget_pixel(const Widget& w, const Rgb& c);
+
+// Does a press at (x, y) land on the widget's box, corners rounded while rounding is active.
+bool widget_hit(const Widget& w, int x, int y);
+
+// Sets the shared GC's line width.
+void set_line_width(const Widget& w, int width);
