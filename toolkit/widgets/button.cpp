@@ -42,12 +42,7 @@ bool Button::on_key(int keysym) {
 
 void Button::paint() {
     if (!visible) return;
-    Style style = widget_style(*this);
-    if (!sensitive) {
-        style.fg = widget_pixel(*this, insensitive_rgb);
-        style.fg_rgb = insensitive_rgb;
-        style.valid = true;
-    }
+    Style style = widget_paint_style(*this, insensitive_rgb);
     if (pressed) {
         std::swap(style.bg, style.bg_active);
         style.bg_rgb = style.bg_active_rgb;

@@ -49,12 +49,7 @@ bool CheckButton::on_key(int keysym) {
 
 void CheckButton::paint() {
     if (!visible) return;
-    Style style = widget_style(*this);
-    if (!sensitive) {
-        style.fg = widget_pixel(*this, insensitive_rgb);
-        style.fg_rgb = insensitive_rgb;
-        style.valid = true;
-    }
+    Style style = widget_paint_style(*this, insensitive_rgb);
 
     // geometry
     int bt = y1 + (y2 - y1 - 15) / 2;

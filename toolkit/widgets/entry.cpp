@@ -205,25 +205,7 @@ void Entry::paint() {
     if (!visible) return;
     Style style = widget_style(*this);
 
-    // field
-    Rgb base = sensitive ? base_rgb : insensitive_base_rgb;
-    Style field = style;
-    field.bg = widget_pixel(*this, base);
-    field.bg_rgb = base;
-    field.valid = true;
-    fill_rounded_rect(display, window, gc, field, x1, y1, x2, y2);
-
-    // outline
-    if (has_focus) {
-        Style outline = style;
-        outline.border = widget_pixel(*this, focus_border_rgb);
-        outline.border_rgb = focus_border_rgb;
-        outline.valid = true;
-        outline.border_width = 2;
-        stroke_rounded_rect(display, window, gc, outline, x1, y1, x2, y2);
-    } else {
-        stroke_rounded_rect(display, window, gc, style, x1, y1, x2, y2);
-    }
+    paint_text_field(*this, style, base_rgb, insensitive_base_rgb, focus_border_rgb);
 
     int origin = text_origin();
     XFontStruct* font = style.font;

@@ -65,12 +65,7 @@ std::vector<std::string> Label::layout_lines(const Style& style) const {
 
 void Label::paint() {
     if (!visible) return;
-    Style style = widget_style(*this);
-    if (!sensitive) {
-        style.fg = widget_pixel(*this, insensitive_rgb);
-        style.fg_rgb = insensitive_rgb;
-        style.valid = true;
-    }
+    Style style = widget_paint_style(*this, insensitive_rgb);
     std::vector<std::string> lines = layout_lines(style);
     int n = static_cast<int>(lines.size());
     int lh = style.font ? font_height(style.font) + 2 : 14;

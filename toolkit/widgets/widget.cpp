@@ -3,6 +3,7 @@
 #include "app/theme.h"
 #include "toolkit/render/colors.h"
 #include "toolkit/render/geometry.h"
+#include "toolkit/render/shapes.h"
 
 WidgetContext widget_context;
 
@@ -42,4 +43,35 @@ void set_line_width(const Widget& w, int width) {
     XGCValues values;
     values.line_width = width;
     XChangeGC(w.display, w.gc, GCLineWidth, &values);
+}
+
+Style widget_paint_style(const Widget& w, const Rgb& insensitive) {
+    Style style = widget_style(w);
+    if (!w.sensitive) {
+        style.fg = widget_pixel(w, insensitive);
+        style.fg_rgb = insensitive;
+        style.valid = true;
+    }
+    return style;
+}
+
+void paint_text_field(const Widget& w, const Style& style, const Rgb& base,
+                      const Rgb& insensitive_base, const Rgb& focus_border) {
+    Rgb fill_rgb = w.sensitive ? base : insensitive_base;
+    Style field = style;
+    field.bg = widget_pixel(w, fill_rgb);
+    field.bg_rgb = fill_rgb;
+    field.valid = true;
+    fill_rounded_rect(w.display, w.window, w.gc, field, w.x1, w.y1, w.x2, w.y2);
+
+    if (w.has_focus) {
+        Style outline = style;
+        outline.border = widget_pixel(w, focus_border);
+        outline.border_rgb = focus_border;
+        outline.valid = true;
+        outline.border_width = 2;
+        stroke_rounded_rect(w.display, w.window, w.gc, outline, w.x1, w.y1, w.x2, w.y2);
+    } else {
+        stroke_rounded_rect(w.display, w.window, w.gc, style, w.x1, w.y1, w.x2, w.y2);
+    }
 }

@@ -56,5 +56,13 @@ unsigned long widget_pixel(const Widget& w, const Rgb& c);
 // Does a press at (x, y) land on the widget's box, corners rounded while rounding is active.
 bool widget_hit(const Widget& w, int x, int y);
 
+// The style copy a widget paints with; while not sensitive its text colour is `insensitive`.
+Style widget_paint_style(const Widget& w, const Rgb& insensitive);
+
+// The filled, outlined box of a text field: `base` (or `insensitive_base` while not
+// sensitive) inside, a 2-pixel `focus_border` outline while focused, else the style's.
+void paint_text_field(const Widget& w, const Style& style, const Rgb& base,
+                      const Rgb& insensitive_base, const Rgb& focus_border);
+
 // Sets the shared GC's line width.
 void set_line_width(const Widget& w, int width);
