@@ -1,0 +1,153 @@
+#include "log/sampler.h"
+
+#include "log/csv_log.h"
+#include "sys/monotonic_wait.h"
+#include "sys/pipe.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+static_assert(ATOMIC_INT_LOCK_FREE == 2, "the stop flag is written from a signal handler");
+
+SamplerSettings sampler_settings;
+std::atomic<int> stop_requested{0};
+int wake_pipe[2] = {-1, -1};
+
+static const double screenshot_delay = 2.0;
+
+// Guards the display between the sampler's capture and gui_main's close; never held
+// together with log_mutex.
+static std::mutex display_guard;
+static bool display_closed = false;
+
+void on_stop_signal(int) {
+    stop_requested.store(1);
+    if (wake_pipe[1] >= 0) {
+        const char byte = 1;
+        ssize_t ignored = write(wake_pipe[1], &byte, 1);
+        (void)ignored;
+    }
+}
+
+std::vector<std::string> read_meminfo_file(const char* path) {
+    long available = 0, mem_free = 0, swap_free = 0;
+    if (FILE* file = std::fopen(path, "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, file)) {
+            char key[64];
+            long value;
+            if (std::sscanf(line, "%63[^:]: %ld", key, &value) != 2) continue;
+            if (std::strcmp(key, "MemAvailable") == 0) available = value;
+            else if (std::strcmp(key, "MemFree") == 0) mem_free = value;
+            else if (std::strcmp(key, "SwapFree") == 0) swap_free = value;
+        }
+        std::fclose(file);
+    }
+    return {std::to_string(available), std::to_string(mem_free), std::to_string(swap_free)};
+}
+
+std::vector<std::string> read_meminfo() { return read_meminfo_file("/proc/meminfo"); }
+
+double next_sample_time(double next_sample_at, double elapsed, double interval) {
+    double next = next_sample_at + interval;
+    return elapsed >= next ? elapsed + interval : next;
+}
+
+double wait_seconds(bool screenshot, bool logging, double next_sample_at, double elapsed) {
+    if (screenshot && logging)
+        return (next_sample_at >= screenshot_delay ? screenshot_delay : next_sample_at) - elapsed;
+    if (screenshot) return screenshot_delay - elapsed;
+    if (logging) return next_sample_at - elapsed;
+    // Nothing left to do (the display went away before the screenshot): sleep until a signal.
+    return 86400.0;
+}
+
+bool start_sampler(Display* display, Window window, const std::string& app, const std::vector<std::string>& columns,
+                   std::string& error) {
+    open_pipe(wake_pipe);
+    if (!sampler_settings.logging_path.empty()) {
+        if (!gui_log.open(sampler_settings.logging_path, app, columns, error)) return false;
+        std::atexit(write_shutdown_row);
+    }
+    std::signal(SIGTERM, on_stop_signal);
+    std::signal(SIGINT, on_stop_signal);
+    std::thread(sampler_main, display, window).detach();
+    return true;
+}
+
+void close_display_guarded(Display* display) {
+    std::lock_guard<std::mutex> lock(display_guard);
+    display_closed = true;
+    XCloseDisplay(display);
+}
+
+static void take_sample() {
+    std::lock_guard<std::mutex> lock(log_mutex);
+    std::vector<std::string> values = read_meminfo();
+    gui_log.write_row(values, "sample");
+}
+
+// _exit skips stdio's exit flush: push out what the GUI echoed on stdout, unless another
+// thread is in the middle of writing it.
+[[noreturn]] static void end_process(int status) {
+    write_shutdown_row();
+    if (ftrylockfile(stdout) == 0) {
+        fflush_unlocked(stdout);
+        funlockfile(stdout);
+    }
+    _exit(status);
+}
+
+// Ends the process, unless the display was already closed: then returns and the caller
+// drops the screenshot.
+static void take_screenshot(Display* display, Window window, const SamplerSettings& settings) {
+    std::string error;
+    bool written = false;
+    {
+        std::lock_guard<std::mutex> lock(display_guard);
+        if (display_closed) return;
+        XLockDisplay(display);
+        written = settings.capture(display, window, 0, 0, settings.screenshot_path, error);
+        XUnlockDisplay(display);
+    }
+    if (!written) {
+        std::fprintf(stderr, "error: %s\n", error.c_str());
+        end_process(1);
+    }
+    if (settings.verbosity >= 0) std::fprintf(stderr, "screenshot written to %s\n", settings.screenshot_path.c_str());
+    end_process(0);
+}
+
+void sampler_main(Display* display, Window window) {
+    const SamplerSettings settings = sampler_settings;
+    const auto start = std::chrono::steady_clock::now();
+    const bool logging = !settings.logging_path.empty();
+    bool screenshot = !settings.screenshot_path.empty();
+    double next_sample_at = 0;
+    if (logging) {
+        take_sample();
+        next_sample_at = settings.interval;
+    }
+    while (stop_requested.load() == 0) {
+        auto since = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+        double elapsed = static_cast<double>(since.count()) / 1000.0;
+        if (screenshot && elapsed >= screenshot_delay) {
+            take_screenshot(display, window, settings);
+            screenshot = false;
+        }
+        if (logging && elapsed >= next_sample_at) {
+            take_sample();
+            next_sample_at = next_sample_time(next_sample_at, elapsed, settings.interval);
+        }
+        double wait = wait_seconds(screenshot, logging, next_sample_at, elapsed);
+        if (wait > 0) wait_readable_for(wake_pipe[0], wait);
+    }
+    end_process(0);
+}

@@ -1,0 +1,64 @@
+// The GUI's background thread: memory samples into the CSV log at a fixed interval, the
+// screenshot two seconds after start, and an orderly end of the process on SIGINT/SIGTERM.
+//
+// gui_main fills sampler_settings, calls start_sampler before mapping its window, and closes
+// the display with close_display_guarded so that a pending screenshot never touches a
+// closed connection. The thread ends the process itself with _exit, after writing the log's
+// shutdown row.
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+// capture_window_png's shape; the capture lives above this folder, so it is handed in.
+using CaptureFunction = bool (*)(Display* display, Window window, int width, int height, const std::string& path,
+                                 std::string& error);
+
+struct SamplerSettings {
+    std::string logging_path;     // empty: no samples
+    double interval = 5.0;        // seconds between samples, > 0
+    std::string screenshot_path;  // empty: no screenshot
+    int verbosity = 0;            // -1 keeps "screenshot written to" off stderr
+    CaptureFunction capture = nullptr;  // must be set when screenshot_path is
+};
+
+// Read once when the thread starts.
+extern SamplerSettings sampler_settings;
+
+// Set only by on_stop_signal; the sampler reads it between waits.
+extern std::atomic<int> stop_requested;
+// Read end [0] and write end [1] of the self-pipe that wakes the sampler; -1 until created.
+extern int wake_pipe[2];
+
+// Sets stop_requested and writes one byte to the wake pipe; nothing else (signal-safe).
+void on_stop_signal(int signal_number);
+
+// MemAvailable, MemFree and SwapFree in kB as decimal texts; "0" for a missing key, all
+// three "0" when the file cannot be read.
+std::vector<std::string> read_meminfo();
+std::vector<std::string> read_meminfo_file(const char* path);
+
+// Only when a log or a screenshot is wanted: creates the wake pipe, opens gui_log at
+// sampler_settings.logging_path when it is set (registering write_shutdown_row with
+// atexit), installs on_stop_signal for SIGTERM and SIGINT and starts sampler_main
+// detached. False with error set when the log cannot be opened; no handler or thread is
+// started then.
+bool start_sampler(Display* display, Window window, const std::string& app, const std::vector<std::string>& columns,
+                   std::string& error);
+
+// The thread body; never returns.
+[[noreturn]] void sampler_main(Display* display, Window window);
+
+// Use in place of XCloseDisplay while the sampler may run: waits for a capture in progress
+// to finish, then closes the display; the sampler drops its screenshot after that.
+void close_display_guarded(Display* display);
+
+// When the sample after one taken at `elapsed` is due: one interval on, or one interval
+// from now when the schedule has fallen behind (missed samples are not made up).
+double next_sample_time(double next_sample_at, double elapsed, double interval);
+
+// How long to sleep before the next due event: the screenshot at 2 s or the next sample.
+double wait_seconds(bool screenshot, bool logging, double next_sample_at, double elapsed);

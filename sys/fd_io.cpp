@@ -1,0 +1,35 @@
+#include "sys/fd_io.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+int open_read_at(int dir_fd, const char* path, int extra_flags) {
+    int fd;
+    do fd = openat(dir_fd, path, O_RDONLY | O_CLOEXEC | O_NOCTTY | extra_flags);
+    while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+ssize_t read_some(int fd, char* buffer, std::size_t size) {
+    ssize_t got;
+    do got = read(fd, buffer, size);
+    while (got < 0 && errno == EINTR);
+    return got;
+}
+
+bool write_all(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        ssize_t put = write(fd, data, size);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) return false;
+        data += put;
+        size -= static_cast<std::size_t>(put);
+    }
+    return true;
+}
+
+void close_fd(int fd) {
+    if (fd >= 0) close(fd);
+}

@@ -1,0 +1,18 @@
+// Plain descriptor I/O that retries when a signal interrupts it.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+
+// Opens path (relative to dir_fd, or absolute) read-only, close-on-exec. -1 with errno on failure.
+// extra_flags are or-ed in (e.g. O_NONBLOCK so that a FIFO cannot block the open).
+int open_read_at(int dir_fd, const char* path, int extra_flags = 0);
+
+// One read of at most size bytes: the count, 0 at end of file, -1 with errno on error.
+ssize_t read_some(int fd, char* buffer, std::size_t size);
+
+// Writes all of data. False with errno on the first failing write.
+bool write_all(int fd, const char* data, std::size_t size);
+
+void close_fd(int fd);

@@ -1,0 +1,12 @@
+// Replacing a small file whole, so that no reader ever sees it half-written.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Writes content to a new temporary file beside path and renames it over path. Refuses
+// (false, path untouched) when path exists but is not a regular file owned by this user:
+// in a directory every user can write, such as /tmp, it may be a symlink or a file someone
+// else put there. False also when the temporary file cannot be created or written; the
+// temporary file never remains.
+bool replace_file_whole(const std::string& path, std::string_view content);
