@@ -14,6 +14,12 @@ struct RunResult {
 // Parses the console options, scans, reports, keeps the trend cache. Never prints, never exits.
 RunResult run_console(const std::vector<std::string>& args);
 
+// The same run against another process table than /proc (tests point it at a fixture tree).
+RunResult run_console_on(const std::vector<std::string>& args, const std::string& proc_root);
+
+// The six usage lines of the console tool.
+void append_usage(std::string& out);
+
 // Output to stdout in one write, then each message and "\n" to stderr; flushes both.
 void print_result(const RunResult& result);
 

@@ -1,0 +1,207 @@
+// The console tool. A run goes: common options (logging, interval, verbosity, refusal of the
+// GUI's options), help or version, the console log's sample row, the run options (-n, --trend,
+// --selftest), then scan, report and trend cache. Everything it produces is collected in a
+// RunResult; print_result is the only place that writes to the terminal.
+#include "swap/console.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "log/console_log.h"
+#include "swap/line_format.h"
+#include "swap/process_scan.h"
+#include "swap/report.h"
+#include "swap/trend_cache.h"
+#include "sys/decimal.h"
+
+namespace {
+
+struct ConsoleSettings {
+    int top_n = 10;
+    bool trend = false;
+    bool selftest = false;
+    std::string logging_path;  // empty: no log
+    double interval = 5;
+    int verbosity = 0;
+};
+
+bool starts_with(const std::string& text, const char* prefix) {
+    return text.compare(0, std::strlen(prefix), prefix) == 0;
+}
+
+// The GUI option that arg names, alone or as "option=value"; null for anything else.
+const char* gui_option_named(const std::string& arg) {
+    for (const char* option : {"--theme", "--geometry", "--fullscreen", "--screenshot"}) {
+        std::size_t n = std::strlen(option);
+        if (arg.compare(0, n, option) == 0 && (arg.size() == n || arg[n] == '=')) return option;
+    }
+    return nullptr;
+}
+
+bool valid_interval(const std::string& text, double& seconds) {
+    char* end = nullptr;
+    double value = std::strtod(text.c_str(), &end);
+    if (*end != '\0' || std::isnan(value) || value > 1e308 || value <= 0) return false;
+    seconds = value;
+    return true;
+}
+
+RunResult failure(RunResult result, int status, std::string message) {
+    result.messages.push_back(std::move(message));
+    result.status = status;
+    return result;
+}
+
+// The value of "--name VALUE" or "--name=VALUE" at args[i]; the bare form consumes the next
+// argument. False when the bare form is the last argument.
+bool option_value(const std::vector<std::string>& args, std::size_t& i, const char* name, std::string& value) {
+    const std::string& arg = args[i];
+    if (arg.size() > std::strlen(name)) {
+        value = arg.substr(std::strlen(name) + 1);
+        return true;
+    }
+    if (i + 1 >= args.size()) return false;
+    value = args[++i];
+    return true;
+}
+
+// Takes the options every console run shares; the rest goes to remaining, in order.
+// False with result filled on the first error.
+bool take_common_options(const std::vector<std::string>& args, ConsoleSettings& settings,
+                         std::vector<std::string>& remaining, RunResult& result) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        std::string value;
+        if (const char* option = gui_option_named(arg)) {
+            result = failure(result, 2,
+                             format_line("pagelore: error: console-only app: GUI option %s is not supported", option));
+            return false;
+        } else if (arg == "--logging" || starts_with(arg, "--logging=")) {
+            if (!option_value(args, i, "--logging", value) || value.empty()) {
+                result = failure(result, 2, format_line("pagelore: error: --logging needs a file"));
+                return false;
+            }
+            settings.logging_path = value;
+        } else if (arg == "--interval" || starts_with(arg, "--interval=")) {
+            if (!option_value(args, i, "--interval", value)) {
+                result = failure(result, 2, format_line("pagelore: error: --interval needs a value (seconds > 0)"));
+                return false;
+            }
+            if (!valid_interval(value, settings.interval)) {
+                result = failure(result, 2,
+                                 format_line("pagelore: error: invalid --interval '%s' (want seconds > 0)", value.c_str()));
+                return false;
+            }
+        } else if (arg == "--verbose") {
+            settings.verbosity = 1;
+        } else if (arg == "--quiet") {
+            settings.verbosity = -1;
+        } else {
+            remaining.push_back(arg);
+        }
+    }
+    return true;
+}
+
+// Help or version, whichever comes first among the arguments the common options left.
+bool answer_help(const std::vector<std::string>& remaining, RunResult& result) {
+    for (const std::string& arg : remaining) {
+        if (arg == "--version") {
+            result.output = "pagelore 0.1.0\n";
+            return true;
+        }
+        if (arg == "--help" || arg == "-h") {
+            append_usage(result.output);
+            result.output +=
+                "common console options:\n"
+                "  --help                 show this help and exit 0\n"
+                "  --version              print app name + version and exit 0\n"
+                "  --logging FILE.csv     CSV log, append (header "
+                "timestamp,app,event,swap_total_kb,swap_free_kb,pswpin,pswpout)\n"
+                "  --interval SECONDS     logging sample interval (default 5, must be > 0)\n"
+                "  --verbose / --quiet    common-option diagnostics\n";
+            return true;
+        }
+    }
+    return false;
+}
+
+bool take_run_options(const std::vector<std::string>& args, ConsoleSettings& settings, RunResult& result) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--selftest") {
+            settings.selftest = true;
+        } else if (arg == "--trend") {
+            settings.trend = true;
+        } else if (arg == "-n" && i + 1 < args.size()) {
+            settings.top_n = atoi_saturating(args[++i]);
+        } else {
+            result = failure(result, 2, format_line("pagelore: unknown option %s", arg.c_str()));
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+void append_usage(std::string& out) {
+    out +=
+        "pagelore - which processes use swap, and the trend\n"
+        "Usage: pagelore [-n N] [--trend] [--selftest]\n"
+        "  -n N       show top N (default 10)\n"
+        "  --trend    compare with last run, show change per process\n"
+        "  --selftest list swap users and do a cache round-trip, exit 0\n"
+        "  --help     show this help\n";
+}
+
+RunResult run_console_on(const std::vector<std::string>& args, const std::string& proc_root) {
+    RunResult result;
+    ConsoleSettings settings;
+    bool help_mode = false;
+    for (const std::string& arg : args)
+        if (arg == "--help" || arg == "-h" || arg == "--version") help_mode = true;
+
+    std::vector<std::string> remaining;
+    if (!take_common_options(args, settings, remaining, result)) return result;
+    if (help_mode && answer_help(remaining, result)) return result;
+
+    if (!settings.logging_path.empty()) {
+        std::string message;
+        if (!console_log_sample(settings.logging_path, message))
+            return failure(result, 2, format_line("%s", message.c_str()));
+    }
+    if (settings.verbosity == 1)
+        result.messages.push_back(format_line("pagelore: console options: logging=%s interval=%gs verbosity=1",
+                                              settings.logging_path.empty() ? "off" : settings.logging_path.c_str(),
+                                              settings.interval));
+    if (!take_run_options(remaining, settings, result)) return result;
+
+    std::vector<SwapEntry> entries;
+    long total_kb = 0;
+    if (!scan_processes(entries, total_kb, proc_root))
+        return failure(result, 1, format_line("pagelore: /proc: %s", std::strerror(errno)));
+
+    std::string cache_path = trend_cache_path();
+    format_report(result.output, entries, total_kb, settings.top_n, settings.trend, cache_path);
+    if (settings.trend || settings.selftest) save_trend_cache(cache_path, entries);
+    if (settings.selftest)
+        append_format(result.output, "selftest: ok (%zu swap users, total %ld kB, cache %s)\n", entries.size(),
+                      total_kb, cache_path.c_str());
+    return result;
+}
+
+RunResult run_console(const std::vector<std::string>& args) { return run_console_on(args, "/proc"); }
+
+void print_result(const RunResult& result) {
+    std::fwrite(result.output.data(), 1, result.output.size(), stdout);
+    std::fflush(stdout);
+    for (const std::string& message : result.messages) {
+        std::fwrite(message.data(), 1, message.size(), stderr);
+        std::fputc('\n', stderr);
+    }
+    std::fflush(stderr);
+}

@@ -1,0 +1,119 @@
+// GUI actions: each builds the console arguments from the widgets, calls run_console like
+// the command line does, and shows the RunResult; the caller paints the frame afterwards.
+#include "swap/gui_actions.h"
+
+#include <algorithm>
+
+#include "swap/line_format.h"
+#include "sys/decimal.h"
+#include "toolkit/widgets/check_button.h"
+#include "toolkit/widgets/entry.h"
+#include "toolkit/widgets/label.h"
+#include "toolkit/widgets/text_view.h"
+
+GuiActionWidgets gui_action_widgets;
+
+static const char* const bad_top_message = "pagelore: GUI top must be between 0 and 100 (empty = 10)";
+static const std::size_t last_line_limit = 110;
+
+static bool is_trim_byte(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+static std::string trimmed(const std::string& text) {
+    std::size_t begin = 0, end = text.size();
+    while (begin < end && is_trim_byte(text[begin])) ++begin;
+    while (end > begin && is_trim_byte(text[end - 1])) --end;
+    return text.substr(begin, end - begin);
+}
+
+void gui_scan() {
+    const GuiActionWidgets& w = gui_action_widgets;
+    const std::string top = trimmed(w.top_entry->text);
+    std::vector<std::string> args;
+    if (w.trend_check->active) args.push_back("--trend");
+    if (!top.empty()) {
+        // Saturating, so that a huge number is refused instead of wrapping into range.
+        const int value = atoi_saturating(top);
+        if (value < 0 || value > 100) {
+            RunResult refused;
+            refused.messages.push_back(bad_top_message);
+            refused.status = 2;
+            show_result(refused, "scan: bad top");
+            return;
+        }
+        // The text itself: the console reads the number again the same way.
+        args.push_back("-n");
+        args.push_back(top);
+    }
+    RunResult result = run_console(args);
+    show_result(result, format_line("scan: rc %d", result.status));
+}
+
+void gui_selftest() {
+    RunResult result = run_console({"--selftest"});
+    show_result(result, format_line("selftest: rc %d", result.status));
+}
+
+void show_example_data(const std::string& status) {
+    const GuiActionWidgets& w = gui_action_widgets;
+    RunResult result = mock_report();
+    print_result(result);
+    w.results_view->set_text(sanitize_for_display(result.output));
+    w.status_label->set_text(status);
+    show_last_line(result);
+}
+
+void show_result(const RunResult& result, const std::string& status) {
+    const GuiActionWidgets& w = gui_action_widgets;
+    print_result(result);
+    std::string view_text = sanitize_for_display(result.output);
+    for (const std::string& message : result.messages) view_text += sanitize_for_display(message) + "\n";
+    w.results_view->set_text(view_text);
+    w.status_label->set_text(sanitize_for_display(status));
+    if (result.messages.empty())
+        show_last_line(result);
+    else
+        w.last_line_label->set_text(sanitize_for_display(result.messages.back()));
+}
+
+void show_last_line(const RunResult& result) {
+    gui_action_widgets.last_line_label->set_text(last_display_line(sanitize_for_display(result.output)));
+}
+
+std::string last_display_line(const std::string& text) {
+    const std::size_t last = text.find_last_not_of('\n');
+    if (last == std::string::npos) return "";
+    const std::size_t newline = text.rfind('\n', last);
+    const std::size_t begin = newline == std::string::npos ? 0 : newline + 1;
+    return text.substr(begin, std::min(last + 1 - begin, last_line_limit));
+}
+
+static bool is_alpha(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+std::string sanitize_for_display(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    const std::size_t n = text.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        // escape sequence: up to and including the first letter after "ESC ["
+        if (c == 27 && i + 1 < n && text[i + 1] == '[') {
+            i += 2;
+            while (i < n && !is_alpha(static_cast<unsigned char>(text[i]))) ++i;
+            continue;
+        }
+        // the two trend arrows
+        if (c == 0xE2 && i + 2 < n && static_cast<unsigned char>(text[i + 1]) == 0x96) {
+            const unsigned char last = static_cast<unsigned char>(text[i + 2]);
+            if (last == 0xB2 || last == 0xBC) {
+                out += last == 0xB2 ? '^' : 'v';
+                i += 2;
+                continue;
+            }
+        }
+        if (c == '\t' || c == '\n' || (c >= 32 && c <= 126))
+            out += static_cast<char>(c);
+        else
+            out += '?';
+    }
+    return out;
+}

@@ -1,0 +1,9 @@
+// One process that holds swap, as the scan finds it and the report and trend cache use it.
+#pragma once
+
+struct SwapEntry {
+    int pid = 0;
+    char name[256] = "";  // first word of the Name: value, at most 255 bytes
+    long swap_kb = 0;     // VmSwap: in kB, 0 without such a line
+    long prev_kb = -2;    // from the trend cache: -2 not looked up, -1 not there, else old kB
+};

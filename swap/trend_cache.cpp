@@ -1,0 +1,120 @@
+// Lookups read the cache as fgets with a 512-byte buffer would, through one fixed read
+// buffer; a report reads it once for all its rows. Saves replace it whole (see replace_file.h).
+#include "swap/trend_cache.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+
+#include "swap/line_format.h"
+#include "sys/decimal.h"
+#include "sys/fd_io.h"
+#include "sys/line_pieces.h"
+#include "sys/make_parent_dirs.h"
+#include "sys/replace_file.h"
+
+std::string trend_cache_path() {
+    const char* home = std::getenv("HOME");
+    if (!home) return "/tmp/pagelore.cache";
+    return std::string(home) + "/.cache/quarry/pagelore.cache";
+}
+
+bool parse_cache_line(std::string_view piece, int& pid, long& kb) {
+    std::string_view line = as_c_string(piece);
+    std::size_t pos = 0;
+    int first = 0;
+    long second = 0;
+    if (!scan_decimal_int(line, pos, first) || !scan_decimal_long(line, pos, second)) return false;
+    pid = first;
+    kb = second;
+    return true;
+}
+
+// Calls on_line(pid, kb) for each parsing line until it returns false. False when the cache
+// cannot be read: missing, or not a regular file (a FIFO or device in /tmp must not hang us).
+template <typename OnLine>
+static bool read_cache(const std::string& path, OnLine&& on_line) {
+    int fd = open_read_at(AT_FDCWD, path.c_str(), O_NONBLOCK);
+    if (fd < 0) return false;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close_fd(fd);
+        return false;
+    }
+    char buffer[8192];
+    for_each_piece(fd, buffer, sizeof buffer, [&](std::string_view piece) {
+        int pid;
+        long kb;
+        return !parse_cache_line(piece, pid, kb) || on_line(pid, kb);
+    });
+    close_fd(fd);
+    return true;
+}
+
+long lookup_previous_kb(const std::string& path, int pid) {
+    long found = -1;
+    read_cache(path, [&](int line_pid, long kb) {
+        if (line_pid != pid) return true;
+        found = kb;
+        return false;
+    });
+    return found;
+}
+
+void lookup_previous_kbs(const std::string& path, std::vector<SwapEntry>& entries, std::size_t count) {
+    count = std::min(count, entries.size());
+    std::vector<std::pair<int, std::size_t>> wanted;  // (pid, entry index), sorted by pid
+    for (std::size_t i = 0; i < count; ++i)
+        if (entries[i].prev_kb == -2) wanted.emplace_back(entries[i].pid, i);
+    if (wanted.empty()) return;
+    std::sort(wanted.begin(), wanted.end());
+    for (const auto& w : wanted) entries[w.second].prev_kb = -1;
+
+    std::vector<bool> matched(wanted.size(), false);
+    std::size_t left = wanted.size();
+    read_cache(path, [&](int pid, long kb) {
+        auto range = std::equal_range(wanted.begin(), wanted.end(), std::make_pair(pid, std::size_t{0}),
+                                      [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (auto it = range.first; it != range.second; ++it) {
+            std::size_t k = static_cast<std::size_t>(it - wanted.begin());
+            if (matched[k]) break;  // an earlier line for this pid already won
+            matched[k] = true;
+            entries[it->second].prev_kb = kb;
+            --left;
+        }
+        return left > 0;
+    });
+}
+
+std::string trend_mark_for(const SwapEntry& entry) {
+    char mark[64];
+    // Differences as unsigned: prev_kb is not negative here, so they always fit.
+    unsigned long now = static_cast<unsigned long>(entry.swap_kb);
+    unsigned long before = static_cast<unsigned long>(entry.prev_kb);
+    if (entry.prev_kb < 0)
+        std::snprintf(mark, sizeof mark, " new");
+    else if (entry.prev_kb < entry.swap_kb)
+        std::snprintf(mark, sizeof mark, " \xE2\x96\xB2 +%lu kB", now - before);
+    else if (entry.prev_kb > entry.swap_kb)
+        std::snprintf(mark, sizeof mark, " \xE2\x96\xBC -%lu kB", before - now);
+    else
+        std::snprintf(mark, sizeof mark, " =");
+    return mark;
+}
+
+std::string trend_mark(SwapEntry& entry, const std::string& path) {
+    if (entry.prev_kb == -2) entry.prev_kb = lookup_previous_kb(path, entry.pid);
+    return trend_mark_for(entry);
+}
+
+void save_trend_cache(const std::string& path, const std::vector<SwapEntry>& entries) {
+    make_parent_dirs(path);
+    std::string content;
+    content.reserve(entries.size() * 16);
+    for (const SwapEntry& e : entries) append_format(content, "%d %ld\n", e.pid, e.swap_kb);
+    replace_file_whole(path, content);
+}

@@ -1,0 +1,35 @@
+// The trend cache: the previous run's "pid kB" lines, so a run can mark how each shown
+// process's swap use changed since then.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "swap/swap_entry.h"
+
+// "$HOME/.cache/quarry/pagelore.cache" when HOME is set (even empty), else "/tmp/pagelore.cache".
+// Never shortened, however long HOME is.
+std::string trend_cache_path();
+
+// The kB the cache at path records for pid (first matching line wins), or -1 when the pid is
+// not there or the cache cannot be read.
+long lookup_previous_kb(const std::string& path, int pid);
+
+// Sets prev_kb of each of the first count entries whose prev_kb is still -2, reading the
+// cache once; the result per entry is what lookup_previous_kb would give.
+void lookup_previous_kbs(const std::string& path, std::vector<SwapEntry>& entries, std::size_t count);
+
+// The row suffix for an entry whose prev_kb is known: " new", " =", " ▲ +N kB" or " ▼ -N kB".
+std::string trend_mark_for(const SwapEntry& entry);
+
+// Looks prev_kb up first when it is still -2, then gives trend_mark_for.
+std::string trend_mark(SwapEntry& entry, const std::string& path);
+
+// Replaces the cache with one "%d %ld" line per entry, in the given order, creating its
+// directories. Any failure is silent: the cache simply stays as it was.
+void save_trend_cache(const std::string& path, const std::vector<SwapEntry>& entries);
+
+// "%d %ld" applied to one line piece of the cache: true when both numbers are there.
+bool parse_cache_line(std::string_view piece, int& pid, long& kb);

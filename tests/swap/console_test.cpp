@@ -1,0 +1,229 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include <gtest/gtest.h>
+
+#include "swap/console.h"
+#include "tests/swap/proc_fixture.h"
+
+static const std::string usage =
+    "pagelore - which processes use swap, and the trend\n"
+    "Usage: pagelore [-n N] [--trend] [--selftest]\n"
+    "  -n N       show top N (default 10)\n"
+    "  --trend    compare with last run, show change per process\n"
+    "  --selftest list swap users and do a cache round-trip, exit 0\n"
+    "  --help     show this help\n";
+static const std::string help =
+    usage +
+    "common console options:\n"
+    "  --help                 show this help and exit 0\n"
+    "  --version              print app name + version and exit 0\n"
+    "  --logging FILE.csv     CSV log, append (header timestamp,app,event,swap_total_kb,swap_free_kb,pswpin,pswpout)\n"
+    "  --interval SECONDS     logging sample interval (default 5, must be > 0)\n"
+    "  --verbose / --quiet    common-option diagnostics\n";
+
+// Twelve processes in swap (one with an escape sequence in its name), one without.
+struct ConsoleFixture : ::testing::Test {
+    ProcTree tree;
+    TempDir home;
+    void SetUp() override {
+        for (int i = 1; i <= 12; ++i) tree.add_process(100 + i, "proc" + std::to_string(i), std::to_string(i * 100));
+        tree.add_process(200, "\x1b]0;owned\a", "50");
+        tree.add_process(300, "idle", "0");
+    }
+    RunResult run(const std::vector<std::string>& args) {
+        ScopedEnv env("HOME", home.path.c_str());
+        return run_console_on(args, tree.root());
+    }
+};
+
+static std::string total_line() { return "total swap in use by processes: 7850 kB (13 processes using swap)\n"; }
+
+static std::string rows(int n) {
+    std::string out;
+    for (int i = 12; i >= 1 && 12 - i < n; --i) {
+        char line[128];
+        std::snprintf(line, sizeof line, "%6d %-20.20s %8d kB\n", 100 + i, ("proc" + std::to_string(i)).c_str(), i * 100);
+        out += line;
+    }
+    if (n > 12) out += "   200 ?]0;owned?                 50 kB\n";  // the escape and BEL masked
+    return out;
+}
+
+TEST_F(ConsoleFixture, OptionsGiveTheirOutputMessagesAndStatus) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string output;
+        std::vector<std::string> messages;
+        int status;
+    } cases[] = {
+        {{}, total_line() + rows(10), {}, 0},
+        {{"-n", "3"}, total_line() + rows(3), {}, 0},
+        {{"-n", "3", "-n", "1"}, total_line() + rows(1), {}, 0},
+        {{"-n", "100"}, total_line() + rows(13), {}, 0},
+        {{"-n", "99999999999999"}, total_line() + rows(13), {}, 0},
+        {{"-n", "-99999999999999"}, total_line(), {}, 0},
+        {{"-n", "-1"}, total_line(), {}, 0},
+        {{"-n", "abc"}, total_line(), {}, 0},
+        {{"-n", " +2x"}, total_line() + rows(2), {}, 0},
+        {{"-n"}, "", {"pagelore: unknown option -n"}, 2},
+        {{"--top"}, "", {"pagelore: unknown option --top"}, 2},
+        {{"--trend=yes"}, "", {"pagelore: unknown option --trend=yes"}, 2},
+        {{"--selftest=1"}, "", {"pagelore: unknown option --selftest=1"}, 2},
+        {{"--themes"}, "", {"pagelore: unknown option --themes"}, 2},
+        {{"--help"}, help, {}, 0},
+        {{"-h"}, help, {}, 0},
+        {{"-n", "2", "--version"}, "pagelore 0.1.0\n", {}, 0},
+        {{"--version", "--help"}, "pagelore 0.1.0\n", {}, 0},
+        {{"--help", "--version"}, help, {}, 0},
+        {{"--help", "--bogus"}, help, {}, 0},
+        {{"--interval", "--help", "-n", "1"}, "", {"pagelore: error: invalid --interval '--help' (want seconds > 0)"}, 2},
+        {{"--help", "--theme"}, "", {"pagelore: error: console-only app: GUI option --theme is not supported"}, 2},
+        {{"--theme=dark"}, "", {"pagelore: error: console-only app: GUI option --theme is not supported"}, 2},
+        {{"--geometry=800x600+0+0"}, "", {"pagelore: error: console-only app: GUI option --geometry is not supported"}, 2},
+        {{"--fullscreen"}, "", {"pagelore: error: console-only app: GUI option --fullscreen is not supported"}, 2},
+        {{"-n", "1", "--screenshot", "x.png"}, "",
+         {"pagelore: error: console-only app: GUI option --screenshot is not supported"}, 2},
+        {{"--bogus", "--theme"}, "", {"pagelore: error: console-only app: GUI option --theme is not supported"}, 2},
+        {{"--logging"}, "", {"pagelore: error: --logging needs a file"}, 2},
+        {{"--logging="}, "", {"pagelore: error: --logging needs a file"}, 2},
+        {{"--interval"}, "", {"pagelore: error: --interval needs a value (seconds > 0)"}, 2},
+        {{"--interval", "0"}, "", {"pagelore: error: invalid --interval '0' (want seconds > 0)"}, 2},
+        {{"--interval=-1"}, "", {"pagelore: error: invalid --interval '-1' (want seconds > 0)"}, 2},
+        {{"--interval", "5s"}, "", {"pagelore: error: invalid --interval '5s' (want seconds > 0)"}, 2},
+        {{"--interval", "nan"}, "", {"pagelore: error: invalid --interval 'nan' (want seconds > 0)"}, 2},
+        {{"--interval", "inf"}, "", {"pagelore: error: invalid --interval 'inf' (want seconds > 0)"}, 2},
+        {{"--interval", "1e309"}, "", {"pagelore: error: invalid --interval '1e309' (want seconds > 0)"}, 2},
+        {{"--interval="}, "", {"pagelore: error: invalid --interval '' (want seconds > 0)"}, 2},
+        {{"--interval", "0.5", "-n", "1"}, total_line() + rows(1), {}, 0},
+        {{"--verbose", "-n", "0"}, total_line(), {"pagelore: console options: logging=off interval=5s verbosity=1"}, 0},
+        {{"--interval=0.25", "--verbose", "-n", "0"}, total_line(),
+         {"pagelore: console options: logging=off interval=0.25s verbosity=1"}, 0},
+        {{"--verbose", "--quiet", "-n", "0"}, total_line(), {}, 0},
+        {{"--quiet", "--verbose", "--bogus"}, "",
+         {"pagelore: console options: logging=off interval=5s verbosity=1", "pagelore: unknown option --bogus"}, 2},
+    };
+    for (const Case& c : cases) {
+        std::string shown;
+        for (const std::string& a : c.args) shown += "[" + a + "]";
+        RunResult r = run(c.args);
+        EXPECT_EQ(r.output, c.output) << shown;
+        EXPECT_EQ(r.messages, c.messages) << shown;
+        EXPECT_EQ(r.status, c.status) << shown;
+    }
+    // None of these runs asked for the trend cache.
+    EXPECT_FALSE(path_exists(home / ".cache"));
+}
+
+TEST_F(ConsoleFixture, SelftestSavesTheCacheAndSaysOk) {
+    std::string cache = home / ".cache/quarry/pagelore.cache";
+    RunResult r = run({"--selftest", "-n", "2"});
+    EXPECT_EQ(r.output, total_line() + rows(2) + "selftest: ok (13 swap users, total 7850 kB, cache " + cache + ")\n");
+    EXPECT_TRUE(r.messages.empty());
+    EXPECT_EQ(r.status, 0);
+    std::string saved = read_text_file(cache);
+    EXPECT_EQ(saved.substr(0, 17), "112 1200\n111 1100");
+    EXPECT_EQ(std::count(saved.begin(), saved.end(), '\n'), 13);
+}
+
+TEST(Console, SelftestWithNothingInSwapIsStillOk) {
+    ProcTree tree;
+    tree.add_process(1, "init", "");
+    TempDir tmp;
+    write_text_file(tmp / "home", "not a directory");
+    ScopedEnv env("HOME", (tmp / "home").c_str());  // the cache cannot be written under a file
+    RunResult r = run_console_on({"--selftest", "--trend"}, tree.root());
+    EXPECT_EQ(r.output, "total swap in use by processes: 0 kB (0 processes using swap)\n"
+                        "selftest: ok (0 swap users, total 0 kB, cache " + tmp.path + "/home/.cache/quarry/pagelore.cache)\n");
+    EXPECT_TRUE(r.messages.empty());
+    EXPECT_EQ(r.status, 0);
+}
+
+TEST(Console, UnreadableProcessTableIsStatusOneWithNoReport) {
+    TempDir tmp;
+    RunResult r = run_console_on({"--trend"}, tmp / "missing");
+    EXPECT_EQ(r.output, "");
+    EXPECT_EQ(r.messages, std::vector<std::string>{"pagelore: /proc: No such file or directory"});
+    EXPECT_EQ(r.status, 1);
+}
+
+TEST(Console, RunReadsTheRealProcessTable) {
+    RunResult r = run_console({"-n", "0"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.output.rfind("total swap in use by processes: ", 0), 0u) << r.output;
+}
+
+TEST(Console, LoggingRunsWriteOneSampleEachAndOneShutdownAtExit) {
+    ProcTree tree;
+    tree.add_process(1, "a", "5");
+    TempDir tmp;
+    std::string log = tmp / "logs/console.csv";
+    int status = run_in_child([&] {
+        RunResult first = run_console_on({"--logging", log, "-n", "0"}, tree.root());
+        RunResult second = run_console_on({"--logging=" + log, "--verbose", "--bogus"}, tree.root());
+        bool ok = first.status == 0 && first.messages.empty() && second.status == 2 &&
+                  second.messages == std::vector<std::string>{
+                      "pagelore: console options: logging=" + log + " interval=5s verbosity=1",
+                      "pagelore: unknown option --bogus"};
+        return ok ? 0 : 3;
+    });
+    EXPECT_EQ(status, 0);
+    std::string content = read_text_file(log);
+    EXPECT_EQ(content.substr(0, content.find('\n') + 1), "timestamp,app,event,swap_total_kb,swap_free_kb,pswpin,pswpout\n");
+    EXPECT_EQ(std::count(content.begin(), content.end(), '\n'), 4);
+    EXPECT_NE(content.find("Z,pagelore,sample,,,,\n"), std::string::npos);
+    EXPECT_EQ(content.substr(content.size() - 24), "Z,pagelore,shutdown,,,,\n");
+}
+
+TEST(Console, RefusedLogFileIsStatusTwoAndUntouched) {
+    TempDir tmp;
+    std::string log = tmp / "gui.csv";
+    const std::string gui_file = "timestamp,app,event,mem_available_kb,mem_free_kb,swap_free_kb\n";
+    write_text_file(log, gui_file);
+    RunResult r = run_console_on({"--logging", log}, tmp.path);
+    EXPECT_EQ(r.output, "");
+    EXPECT_EQ(r.messages,
+              std::vector<std::string>{"pagelore: error: logging file " + log +
+                                       " exists with different header "
+                                       "'timestamp,app,event,mem_available_kb,mem_free_kb,swap_free_kb', expected "
+                                       "'timestamp,app,event,swap_total_kb,swap_free_kb,pswpin,pswpout'; refusing "
+                                       "to append/truncate"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(read_text_file(log), gui_file);
+}
+
+TEST(Console, PrintResultWritesOutputThenMessages) {
+    TempDir tmp;
+    std::string out = tmp / "out", err = tmp / "err";
+    int status = run_in_child([&] {
+        int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(o, 1);
+        dup2(e, 2);
+        RunResult r;
+        r.output = "report\nlast line\n";
+        r.messages = {"first message", "second"};
+        r.status = 2;
+        print_result(r);
+        return 0;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(read_text_file(out), "report\nlast line\n");
+    EXPECT_EQ(read_text_file(err), "first message\nsecond\n");
+}
+
+TEST(MockReport, ShowsEveryKindOfTrendMark) {
+    RunResult r = mock_report();
+    EXPECT_EQ(r.output,
+              "total swap in use by processes: 692224 kB (4 processes using swap)\n"
+              "  4211 postgres               524288 kB \xE2\x96\xB2 +131072 kB\n"
+              "  4212 java                   131072 kB =\n"
+              "  4213 nginx                   32768 kB \xE2\x96\xBC -32768 kB\n"
+              "  4214 sshd                     4096 kB new\n"
+              "example swap ranking, postgres swap is growing\n");
+    EXPECT_TRUE(r.messages.empty());
+    EXPECT_EQ(r.status, 0);
+}

@@ -1,0 +1,20 @@
+// A fixture process table: a directory shaped like /proc with hand-written status files.
+#pragma once
+
+#include <string>
+
+#include "tests/support/temp_dir.h"
+
+struct ProcTree {
+    TempDir dir;
+    const std::string& root() const { return dir.path; }
+
+    // <entry>/status with the given text.
+    void add(const std::string& entry, const std::string& status_text);
+    // A typical status text with the given Name: value and, unless empty, VmSwap: value.
+    void add_process(int pid, const std::string& name, const std::string& vmswap);
+    // <entry>/ with no status file in it.
+    void add_without_status(const std::string& entry);
+};
+
+std::string status_text(const std::string& name, const std::string& vmswap);
