@@ -1,6 +1,50 @@
+// Process entry: parse the common options, then run one face of the program. Application
+// arguments choose the console; without them the GUI runs when there is a display.
 #include <X11/Xlib.h>
 
-int main() {
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/gui_main.h"
+#include "app/identity.h"
+#include "app/options.h"
+#include "app/theme.h"
+#include "swap/console.h"
+
+static int run_and_print(const std::vector<std::string>& args) {
+    RunResult result = run_console(args);
+    print_result(result);
+    return result.status;
+}
+
+// "--logic" is only recognised as the first application argument; args[0] is that word.
+static int run_logic(const std::vector<std::string>& args) {
+    const std::string command = args.size() > 1 ? args[1] : "";
+    if (command == "mock") {
+        print_result(mock_report());
+        return 0;
+    }
+    if (command == "selftest") return run_and_print({"--selftest"});
+    if (command == "run") return run_and_print(std::vector<std::string>(args.begin() + 2, args.end()));
+    std::fputs("pagelore: unknown logic command\n", stderr);
+    return 2;
+}
+
+int main(int argc, char** argv) {
+    // The GUI's sampler thread takes the display lock, which needs this before any other Xlib call.
     XInitThreads();
-    return 0;
+
+    int rc = parse_common_options(argc, argv, app_name, app_version, app_help, app_options,
+                                  log_columns, common_options);
+    if (rc == 1) return 0;
+    if (rc == 2) return 2;
+    app_theme = common_options.theme;
+
+    const std::vector<std::string>& args = common_options.app_args;
+    if (!args.empty() && args[0] == "--logic") return run_logic(args);
+    if (!args.empty()) return run_and_print(args);
+    if (std::getenv("DISPLAY")) return gui_main();
+    return run_and_print({});
 }

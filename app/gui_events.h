@@ -1,0 +1,9 @@
+// Offering X events to the widgets: each kind of event goes to the widgets in a fixed order
+// until one takes it, and a taken event is answered by one frame.
+#pragma once
+
+#include <X11/Xlib.h>
+
+// Handles one event of the main window. False when the window manager asked the window to
+// close (the caller then shuts the GUI down); every event nobody takes paints nothing.
+bool handle_event(XEvent& event);

@@ -1,0 +1,16 @@
+// The GUI's looks and widgets: the two styles, the ten widgets at their fixed boxes, and
+// the callbacks that bind the buttons and the entry to the GUI actions.
+#pragma once
+
+struct StyleRegistry;
+
+// Registers "default" (theme colours, grey without a theme) and "dark", and makes the first
+// "default" current.
+void register_styles(StyleRegistry& registry);
+
+// Creates the ten widgets on the GUI context's window and registry, publishes them in the
+// GUI context and hands the actions their five widgets.
+void build_widgets();
+
+// Scan, selftest and example buttons, then Return in the entry; each action paints a frame.
+void install_callbacks();

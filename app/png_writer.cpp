@@ -1,0 +1,146 @@
+#include "app/png_writer.h"
+
+#include "sys/make_parent_dirs.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+
+// CRC-32 of the PNG standard, bit by bit; the image is written once per run, so a table
+// would buy nothing.
+static uint32_t crc32_update(uint32_t crc, const unsigned char* data, size_t size) {
+    for (size_t i = 0; i < size; ++i) {
+        crc ^= data[i];
+        for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) ? (crc >> 1) ^ 0xedb88320u : crc >> 1;
+    }
+    return crc;
+}
+
+static uint32_t adler32(const std::vector<unsigned char>& data) {
+    uint32_t a = 1, b = 0;
+    for (unsigned char byte : data) {
+        a = (a + byte) % 65521;
+        b = (b + a) % 65521;
+    }
+    return b * 65536 + a;
+}
+
+static void put_u32_be(std::vector<unsigned char>& out, uint32_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<unsigned char>(value >> shift));
+}
+
+static void put_u16_le(std::vector<unsigned char>& out, uint32_t value) {
+    out.push_back(static_cast<unsigned char>(value & 0xff));
+    out.push_back(static_cast<unsigned char>((value >> 8) & 0xff));
+}
+
+bool write_png_chunk(FILE* file, const char* type, const std::vector<unsigned char>& data) {
+    std::vector<unsigned char> length;
+    put_u32_be(length, static_cast<uint32_t>(data.size()));
+    const unsigned char* type_bytes = reinterpret_cast<const unsigned char*>(type);
+    uint32_t crc = crc32_update(0xffffffffu, type_bytes, 4);
+    crc = crc32_update(crc, data.data(), data.size());
+    std::vector<unsigned char> crc_bytes;
+    put_u32_be(crc_bytes, crc ^ 0xffffffffu);
+    return fwrite(length.data(), 1, 4, file) == 4 && fwrite(type, 1, 4, file) == 4 &&
+           (data.empty() || fwrite(data.data(), 1, data.size(), file) == data.size()) &&
+           fwrite(crc_bytes.data(), 1, 4, file) == 4;
+}
+
+// Every row starts with filter byte 0 (None).
+static std::vector<unsigned char> raw_rows(int width, int height, const std::vector<unsigned char>& rgb) {
+    size_t row_bytes = static_cast<size_t>(width) * 3;
+    std::vector<unsigned char> raw;
+    raw.reserve(static_cast<size_t>(height) * (row_bytes + 1));
+    for (int y = 0; y < height; ++y) {
+        raw.push_back(0);
+        const unsigned char* row = rgb.data() + static_cast<size_t>(y) * row_bytes;
+        raw.insert(raw.end(), row, row + row_bytes);
+    }
+    return raw;
+}
+
+// zlib header, stored blocks of at most 65535 bytes, Adler-32.
+static std::vector<unsigned char> zlib_stored(const std::vector<unsigned char>& raw) {
+    std::vector<unsigned char> out{0x78, 0x01};
+    out.reserve(raw.size() + raw.size() / 65535 * 5 + 16);
+    size_t pos = 0;
+    for (;;) {
+        size_t len = raw.size() - pos < 65535 ? raw.size() - pos : 65535;
+        bool last = pos + len == raw.size();
+        out.push_back(last ? 1 : 0);
+        put_u16_le(out, static_cast<uint32_t>(len));
+        put_u16_le(out, static_cast<uint32_t>(~len & 0xffff));
+        out.insert(out.end(), raw.begin() + static_cast<long>(pos), raw.begin() + static_cast<long>(pos + len));
+        pos += len;
+        if (last) break;
+    }
+    put_u32_be(out, adler32(raw));
+    return out;
+}
+
+static bool write_png_file(FILE* file, int width, int height, const std::vector<unsigned char>& rgb) {
+    static const unsigned char signature[8] = {0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a};
+    std::vector<unsigned char> header;
+    put_u32_be(header, static_cast<uint32_t>(width));
+    put_u32_be(header, static_cast<uint32_t>(height));
+    header.insert(header.end(), {8, 2, 0, 0, 0});  // depth 8, truecolour RGB, no interlace
+    return fwrite(signature, 1, 8, file) == 8 && write_png_chunk(file, "IHDR", header) &&
+           write_png_chunk(file, "IDAT", zlib_stored(raw_rows(width, height, rgb))) &&
+           write_png_chunk(file, "IEND", {});
+}
+
+// Hidden, beside the final file so that the rename stays within one file system.
+static std::string temporary_name(const std::string& path) {
+    size_t slash = path.rfind('/');
+    size_t base = slash == std::string::npos ? 0 : slash + 1;
+    return path.substr(0, base) + "." + path.substr(base) + "." + std::to_string(getpid()) + ".tmp";
+}
+
+// O_EXCL: never writes through a link someone left under that name.
+static FILE* open_new_file(const std::string& path) {
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) return nullptr;
+    FILE* file = fdopen(fd, "wb");
+    if (!file) close(fd);
+    return file;
+}
+
+bool write_png_rgb(const std::string& path, int width, int height, const std::vector<unsigned char>& rgb,
+                   std::string& error) {
+    if (width <= 0 || height <= 0 || rgb.size() < static_cast<size_t>(width) * static_cast<size_t>(height) * 3) {
+        error = "cannot write screenshot " + path + ": bad image size";
+        return false;
+    }
+    make_parent_dirs(path);
+    // A regular file (or a new one) is replaced by renaming a finished copy over it; a device,
+    // pipe or symbolic link is written through, so that /dev/stdout or a link keep working.
+    struct stat st;
+    bool in_place = lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+    std::string target = in_place ? path : temporary_name(path);
+    FILE* file = in_place ? fopen(path.c_str(), "wb") : open_new_file(target);
+    if (!file) {
+        error = "cannot write screenshot " + path;
+        return false;
+    }
+    bool ok = write_png_file(file, width, height, rgb) && fflush(file) == 0;
+    int saved_errno = errno;
+    if (fclose(file) != 0 && ok) {
+        ok = false;
+        saved_errno = errno;
+    }
+    if (ok && !in_place && rename(target.c_str(), path.c_str()) != 0) {
+        ok = false;
+        saved_errno = errno;
+    }
+    if (!ok) {
+        if (!in_place) unlink(target.c_str());
+        error = "cannot write screenshot " + path + ": " + std::strerror(saved_errno);
+        return false;
+    }
+    return true;
+}

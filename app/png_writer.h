@@ -1,0 +1,18 @@
+// A small PNG writer of its own: 8-bit RGB, one IDAT chunk holding a zlib stream of stored
+// (uncompressed) deflate blocks, so no compression library is needed.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+// Writes the image (rgb: width * height * 3 bytes, rows top to bottom) to path, creating
+// missing directories on the way. The file is replaced whole: a reader never sees a
+// half-written image. False with error set ("cannot write screenshot " + path ...) when the
+// file cannot be opened or any write fails.
+bool write_png_rgb(const std::string& path, int width, int height, const std::vector<unsigned char>& rgb,
+                   std::string& error);
+
+// Writes one chunk: length, 4-character type, data, CRC-32 of type and data. False when a
+// write falls short.
+bool write_png_chunk(FILE* file, const char* type, const std::vector<unsigned char>& data);

@@ -1,0 +1,52 @@
+#include "tests/gui/gui_fixture.h"
+
+#include <regex>
+#include <sstream>
+
+#include "tests/support/xvfb.h"
+
+const char* const example_report =
+    "total swap in use by processes: 692224 kB (4 processes using swap)\n"
+    "  4211 postgres               524288 kB \xE2\x96\xB2 +131072 kB\n"
+    "  4212 java                   131072 kB =\n"
+    "  4213 nginx                   32768 kB \xE2\x96\xBC -32768 kB\n"
+    "  4214 sshd                     4096 kB new\n"
+    "example swap ranking, postgres swap is growing\n";
+
+void GuiTest::SetUp() {
+    std::string error;
+    XvfbServer* server = shared_xvfb(error);
+    if (!server) GTEST_SKIP() << error;
+    display_name = server->display_name;
+    dpy = XOpenDisplay(display_name.c_str());
+    ASSERT_NE(dpy, nullptr);
+}
+
+void GuiTest::TearDown() {
+    if (dpy) XCloseDisplay(dpy);
+}
+
+Window GuiTest::start_gui(GuiProcess& gui, const std::vector<std::string>& args,
+                          const std::vector<std::string>& env) {
+    if (!gui.start(args, display_name, dir.path, env)) return 0;
+    Window window = find_gui_window(dpy, 10);
+    if (window && !wait_painted(dpy, window, 10)) window = 0;
+    return window;
+}
+
+int GuiTest::close_gui(GuiProcess& gui, Window window) {
+    send_protocol_message(dpy, window, XInternAtom(dpy, "WM_DELETE_WINDOW", False));
+    return gui.wait(10);
+}
+
+void expect_log_of_one_run(const std::string& path) {
+    static const std::regex sample(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ,pagelore,sample,-?\d+,-?\d+,-?\d+)");
+    static const std::regex shutdown(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ,pagelore,shutdown,,,)");
+    std::vector<std::string> lines;
+    std::istringstream in(read_file(path));
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    ASSERT_GE(lines.size(), 3u) << read_file(path);
+    EXPECT_EQ(lines.front(), "timestamp,app,event,mem_available_kb,mem_free_kb,swap_free_kb");
+    for (size_t i = 1; i + 1 < lines.size(); ++i) EXPECT_TRUE(std::regex_match(lines[i], sample)) << lines[i];
+    EXPECT_TRUE(std::regex_match(lines.back(), shutdown)) << lines.back();
+}

@@ -1,0 +1,74 @@
+// Real input through the X server (XTest) into the real binary: the buttons, the entry and
+// the check box run their actions, echo each result on stdout and show it in the window.
+#include "tests/gui/gui_fixture.h"
+
+#include <X11/keysym.h>
+
+namespace {
+
+using GuiInput = GuiTest;
+
+const char* const report_head = "total swap in use by processes: ";
+const char* const bad_top = "pagelore: GUI top must be between 0 and 100 (empty = 10)\n";
+
+struct Region {
+    int x, y, width, height;
+};
+const Region text_view{20, 152, 720, 360};
+const Region status_strip{20, 124, 720, 22};
+
+std::vector<uint32_t> grab(Display* dpy, Window window, const Region& r) {
+    return grab_pixels(dpy, window, r.x, r.y, r.width, r.height);
+}
+
+TEST_F(GuiInput, ButtonsEntryAndCheckBoxRunTheirActions) {
+    const std::string home = dir.path + "/home", cache = home + "/.cache/quarry/pagelore.cache";
+    GuiProcess gui;
+    Window window = start_gui(gui, {}, {"HOME=" + home});
+    ASSERT_NE(window, 0u) << gui.err();
+    const std::vector<uint32_t> launch_view = grab(dpy, window, text_view);
+    const std::vector<uint32_t> launch_status = grab(dpy, window, status_strip);
+    auto reports_reach = [&](int n) {
+        return wait_until([&] { return count_of(gui.out(), report_head) >= n; }, 10);
+    };
+
+    // "Scan processes" with the box clear: a report, no trend cache
+    click(dpy, window, 100, 99);
+    ASSERT_TRUE(reports_reach(2)) << gui.out() << gui.err();
+    EXPECT_TRUE(wait_until([&] { return grab(dpy, window, text_view) != launch_view; }, 5));
+    EXPECT_FALSE(file_exists(cache));
+
+    // a row count typed into the entry, then Return
+    click(dpy, window, 400, 28);
+    type_text(dpy, "3");
+    press_key(dpy, XK_Return);
+    ASSERT_TRUE(reports_reach(3)) << gui.out() << gui.err();
+
+    // out of range: refused before any scan
+    press_key(dpy, XK_BackSpace);
+    type_text(dpy, "101");
+    press_key(dpy, XK_Return);
+    EXPECT_TRUE(wait_until([&] { return gui.err() == bad_top; }, 10)) << gui.err();
+
+    // the box ticked: the scan keeps the trend cache
+    for (int i = 0; i < 3; ++i) press_key(dpy, XK_BackSpace);
+    click(dpy, window, 560, 99);
+    click(dpy, window, 100, 99);
+    ASSERT_TRUE(reports_reach(4)) << gui.out() << gui.err();
+    EXPECT_TRUE(file_exists(cache));
+
+    click(dpy, window, 260, 99);
+    EXPECT_TRUE(wait_until([&] { return count_of(gui.out(), "selftest: ok (") == 1; }, 10)) << gui.out();
+
+    // the example again: the same text view as at launch, under another status
+    click(dpy, window, 435, 99);
+    ASSERT_TRUE(reports_reach(6)) << gui.out() << gui.err();
+    EXPECT_TRUE(wait_until([&] { return grab(dpy, window, text_view) == launch_view; }, 5));
+    EXPECT_NE(grab(dpy, window, status_strip), launch_status);
+
+    EXPECT_EQ(close_gui(gui, window), 0);
+    EXPECT_EQ(count_of(gui.out(), example_report), 2);
+    EXPECT_EQ(gui.err(), bad_top);
+}
+
+}  // namespace

@@ -1,0 +1,139 @@
+// The real binary under a reparenting window manager (twm) on its own private X server:
+// the first frame is painted before twm has mapped the window, so drawing it meets X
+// protocol errors that must not end the program.
+#include "tests/gui/gui_fixture.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <set>
+#include <thread>
+
+#include "tests/support/xvfb.h"
+
+namespace {
+
+// twm placing new windows without asking the user and without grabbing the server; the
+// core font "fixed" (twm's default fonts are not installed) in the C locale, so that a
+// font set is found.
+struct Twm {
+    pid_t pid = -1;
+    bool start(const std::string& display_name, const std::string& dir) {
+        const std::string config = dir + "/twmrc";
+        std::ofstream(config) << "RandomPlacement\nUsePPosition \"on\"\nNoGrabServer\n"
+                                 "TitleFont \"fixed\"\nResizeFont \"fixed\"\nMenuFont \"fixed\"\n"
+                                 "IconFont \"fixed\"\nIconManagerFont \"fixed\"\n";
+        pid = fork();
+        if (pid == 0) {
+            int devnull = open("/dev/null", O_RDWR);
+            dup2(devnull, 1);
+            dup2(devnull, 2);
+            setenv("LC_ALL", "C", 1);
+            execlp("twm", "twm", "-display", display_name.c_str(), "-f", config.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        return pid > 0;
+    }
+    ~Twm() {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            kill(pid, SIGCONT);  // a test may have left it stopped, and a stopped twm never ends
+            waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
+class GuiUnderTwm : public testing::Test {
+protected:
+    ScratchDir dir;
+    XvfbServer server;
+    Twm twm;
+    Display* dpy = nullptr;
+    Window probe = 0;
+
+    void SetUp() override {
+        std::string error;
+        if (!server.start(error)) GTEST_SKIP() << error;
+        dpy = XOpenDisplay(server.display_name.c_str());
+        ASSERT_NE(dpy, nullptr);
+        ASSERT_TRUE(twm.start(server.display_name, dir.path));
+        // twm is in charge once it redirects the root window's children
+        ASSERT_TRUE(wait_until(
+            [&] {
+                XWindowAttributes attrs;
+                return XGetWindowAttributes(dpy, DefaultRootWindow(dpy), &attrs) &&
+                       (attrs.all_event_masks & SubstructureRedirectMask);
+            },
+            10))
+            << "twm did not start";
+        // It redirects early in its start-up and may still grab the server after that (and it
+        // grabs while it unframes a window); once it has framed a window of ours that stays,
+        // it is idle in its event loop, safe to stop.
+        probe = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 50, 50, 0, 0, 0);
+        XMapWindow(dpy, probe);
+        ASSERT_TRUE(wait_until(
+            [&] {
+                Window root, parent, *children = nullptr;
+                unsigned count = 0;
+                if (!XQueryTree(dpy, probe, &root, &parent, &children, &count)) return false;
+                if (children) XFree(children);
+                return parent != root;
+            },
+            10))
+            << "twm did not frame a window";
+        XSync(dpy, False);
+    }
+    void TearDown() override {
+        if (dpy) XCloseDisplay(dpy);
+    }
+};
+
+TEST_F(GuiUnderTwm, RunsInAFrameAndClosesWithStatusZero) {
+    // With twm held, the window stays unmapped while the launch frame is painted: its
+    // rounded surfaces read back an unviewable window and get protocol errors.
+    kill(twm.pid, SIGSTOP);
+    GuiProcess gui;
+    ASSERT_TRUE(gui.start({"--theme", "dracula"}, server.display_name, dir.path));
+    ASSERT_TRUE(wait_until([&] { return gui.out() == example_report; }, 10)) << gui.err();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(gui.running()) << gui.err();
+    kill(twm.pid, SIGCONT);
+
+    Window window = find_gui_window(dpy, 10);
+    ASSERT_NE(window, 0u) << gui.err();
+    Window root, parent, *children = nullptr;
+    unsigned count = 0;
+    ASSERT_TRUE(XQueryTree(dpy, window, &root, &parent, &children, &count));
+    if (children) XFree(children);
+    EXPECT_NE(parent, root);  // reparented into twm's frame
+    ASSERT_TRUE(wait_painted(dpy, window, 10));
+
+    send_protocol_message(dpy, window, XInternAtom(dpy, "WM_DELETE_WINDOW", False));
+    EXPECT_EQ(gui.wait(10), 0);
+    EXPECT_EQ(gui.out(), example_report);
+    EXPECT_EQ(gui.err(), "");
+}
+
+TEST_F(GuiUnderTwm, ScreenshotShowsThePaintedWindow) {
+    const std::string shot = dir.path + "/twm.png";
+    GuiProcess gui;
+    ASSERT_TRUE(gui.start({"--theme", "dracula", "--screenshot", shot}, server.display_name, dir.path));
+    EXPECT_EQ(gui.wait(15), 0);
+    EXPECT_EQ(gui.err(), "screenshot written to " + shot + "\n");
+    DecodedPng image;
+    std::string error;
+    ASSERT_TRUE(decode_png(shot, image, error)) << error;
+    EXPECT_EQ(image.width, 760);
+    EXPECT_EQ(image.height, 560);
+    // the widgets are on it, not just the background
+    std::set<uint32_t> colours;
+    for (size_t i = 0; i + 2 < image.rgb.size(); i += 3)
+        colours.insert(static_cast<uint32_t>(image.rgb[i] << 16 | image.rgb[i + 1] << 8 | image.rgb[i + 2]));
+    EXPECT_GT(colours.size(), 50u);
+}
+
+}  // namespace

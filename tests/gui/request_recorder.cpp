@@ -1,0 +1,102 @@
+#include "tests/gui/request_recorder.h"
+
+#include <X11/Xproto.h>
+
+#include "tests/gui/gui_session.h"
+
+static void on_intercepted(XPointer closure, XRecordInterceptData* intercepted) {
+    RequestRecorder* self = reinterpret_cast<RequestRecorder*>(closure);
+    if (intercepted->category == XRecordFromClient && intercepted->data) {
+        const unsigned char* request = intercepted->data;
+        self->counts[request[0]]++;
+        self->last_request = std::chrono::steady_clock::now();
+        if (request[0] == X_CopyArea && intercepted->data_len * 4 >= sizeof(xCopyAreaReq)) {
+            const xCopyAreaReq* copy = reinterpret_cast<const xCopyAreaReq*>(request);
+            self->copies.push_back({copy->width, copy->height});
+        }
+    }
+    XRecordFreeData(intercepted);
+}
+
+bool RequestRecorder::start(const std::string& display_name, XID resource, std::string& error) {
+    control = XOpenDisplay(display_name.c_str());
+    data = XOpenDisplay(display_name.c_str());
+    int major = 0, minor = 0;
+    if (!control || !data || !XRecordQueryVersion(control, &major, &minor)) {
+        error = "no RECORD extension on " + display_name;
+        return false;
+    }
+    XRecordRange* range = XRecordAllocRange();
+    range->core_requests.first = X_CreateWindow;
+    range->core_requests.last = X_NoOperation;
+    XRecordClientSpec client = resource;
+    context = XRecordCreateContext(control, 0, &client, 1, &range, 1);
+    XFree(range);
+    XSync(control, False);
+    if (!context || !XRecordEnableContextAsync(data, context, on_intercepted, reinterpret_cast<XPointer>(this))) {
+        error = "cannot record the client";
+        return false;
+    }
+    return true;
+}
+
+void RequestRecorder::pump() {
+    if (!data) return;
+    XPending(data);
+    XRecordProcessReplies(data);
+}
+
+void RequestRecorder::reset() {
+    pump();
+    counts.clear();
+    copies.clear();
+}
+
+int RequestRecorder::count(int opcode) const {
+    auto it = counts.find(opcode);
+    return it == counts.end() ? 0 : it->second;
+}
+
+bool RequestRecorder::wait_quiet(double quiet, double timeout) {
+    return wait_until(
+        [&] {
+            pump();
+            return std::chrono::duration<double>(std::chrono::steady_clock::now() - last_request).count() >= quiet;
+        },
+        timeout);
+}
+
+void RequestRecorder::stop() {
+    if (context && control) {
+        XRecordDisableContext(control, context);
+        XSync(control, False);
+        pump();
+        XRecordFreeContext(control, context);
+        XSync(control, False);
+    }
+    context = 0;
+    if (data) XCloseDisplay(data);
+    if (control) XCloseDisplay(control);
+    data = control = nullptr;
+}
+
+bool is_painting_request(int opcode) {
+    switch (opcode) {
+    case X_ClearArea:
+    case X_PolyPoint:
+    case X_PolyLine:
+    case X_PolySegment:
+    case X_PolyRectangle:
+    case X_PolyArc:
+    case X_FillPoly:
+    case X_PolyFillRectangle:
+    case X_PolyFillArc:
+    case X_PutImage:
+    case X_GetImage:
+    case X_PolyText8:
+    case X_ImageText8:
+        return true;
+    default:
+        return false;
+    }
+}

@@ -1,0 +1,39 @@
+// Watches what another client asks the X server to do, through the RECORD extension: which
+// requests it sends and the sizes of its CopyArea requests. Tells a repaint from a copy.
+#pragma once
+
+#include <X11/Xlib.h>
+#include <X11/extensions/record.h>
+
+#include <chrono>
+#include <map>
+#include <string>
+#include <vector>
+
+struct CopyAreaSize {
+    int width = 0;
+    int height = 0;
+};
+
+struct RequestRecorder {
+    Display* control = nullptr;
+    Display* data = nullptr;
+    XRecordContext context = 0;
+    std::map<int, int> counts;  // by major opcode
+    std::vector<CopyAreaSize> copies;
+    std::chrono::steady_clock::time_point last_request = std::chrono::steady_clock::now();
+
+    // Records the client that owns resource (e.g. its window) on display_name.
+    bool start(const std::string& display_name, XID resource, std::string& error);
+    // Takes in what the server has sent so far.
+    void pump();
+    void reset();
+    int count(int opcode) const;
+    // Until no request came for quiet seconds.
+    bool wait_quiet(double quiet, double timeout);
+    void stop();
+    ~RequestRecorder() { stop(); }
+};
+
+// Requests that draw into a window or fetch its pixels: any of them means a repaint.
+bool is_painting_request(int opcode);

@@ -1,0 +1,120 @@
+// gtest first: Xlib defines None, which gtest also uses as a name.
+#include <gtest/gtest.h>
+
+#include "app/screenshot.h"
+#include "tests/gui/png_file.h"
+#include "tests/support/xvfb.h"
+
+#include <X11/Xlib.h>
+
+#include <chrono>
+
+namespace {
+
+int ignore_x_error(Display*, XErrorEvent*) { return 0; }
+
+// A window of its own on the private server, shown and painted before the grab.
+class Capture : public testing::Test {
+protected:
+    Display* display = nullptr;
+    Window window = 0;
+    ScratchDir dir;
+
+    void SetUp() override {
+        std::string error;
+        if (!shared_xvfb(error)) GTEST_SKIP() << error;
+        display = XOpenDisplay(nullptr);
+        ASSERT_NE(display, nullptr);
+        ASSERT_EQ(DefaultDepth(display, DefaultScreen(display)), 24);
+        XSetErrorHandler(ignore_x_error);
+    }
+    void TearDown() override {
+        if (display) XCloseDisplay(display);
+    }
+
+    void open_window(int width, int height, bool map = true) {
+        int screen = DefaultScreen(display);
+        window = XCreateSimpleWindow(display, RootWindow(display, screen), 10, 10, width, height, 0, 0,
+                                     BlackPixel(display, screen));
+        if (!map) return;
+        XSelectInput(display, window, ExposureMask);
+        XMapWindow(display, window);
+        XEvent event;
+        do XNextEvent(display, &event);
+        while (event.type != Expose);
+    }
+
+    void fill(unsigned long pixel, int x, int y, int width, int height) {
+        GC gc = DefaultGC(display, DefaultScreen(display));
+        XSetForeground(display, gc, pixel);
+        XFillRectangle(display, window, gc, x, y, width, height);
+    }
+
+    // Grabs with the size left to the window, as the sampler does; reports the time taken.
+    bool capture(const std::string& path, std::string& error, double& seconds) {
+        auto start = std::chrono::steady_clock::now();
+        bool ok = capture_window_png(display, window, 0, 0, path, error);
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        return ok;
+    }
+};
+
+unsigned long pixel_at(const DecodedPng& image, int x, int y) {
+    const unsigned char* p = image.rgb.data() + (static_cast<size_t>(y) * image.width + x) * 3;
+    return static_cast<unsigned long>(p[0]) << 16 | p[1] << 8 | p[2];
+}
+
+TEST_F(Capture, FileHoldsExactlyThePaintedColours) {
+    open_window(64, 48);
+    const unsigned long colours[4] = {0xff0000, 0x00ff00, 0x0000ff, 0x123456};
+    for (int q = 0; q < 4; ++q) fill(colours[q], q % 2 * 32, q / 2 * 24, 32, 24);
+    std::string path = dir.path + "/quadrants.png", error;
+    double seconds;
+    ASSERT_TRUE(capture(path, error, seconds)) << error;
+    DecodedPng image;
+    ASSERT_TRUE(decode_png(path, image, error)) << error;
+    ASSERT_EQ(image.width, 64);
+    ASSERT_EQ(image.height, 48);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x)
+            ASSERT_EQ(pixel_at(image, x, y), colours[x / 32 + y / 24 * 2]) << x << "," << y;
+}
+
+TEST_F(Capture, OneFaintPixelInTheFirstGrabIsEnough) {
+    open_window(40, 30);
+    fill(0x000001, 39, 29, 1, 1);
+    std::string path = dir.path + "/faint.png", error;
+    double seconds;
+    ASSERT_TRUE(capture(path, error, seconds)) << error;
+    EXPECT_LT(seconds, 0.6) << "a second grab was made";
+    DecodedPng image;
+    ASSERT_TRUE(decode_png(path, image, error)) << error;
+    EXPECT_EQ(pixel_at(image, 39, 29), 0x000001u);
+    EXPECT_EQ(pixel_at(image, 0, 0), 0u);
+}
+
+TEST_F(Capture, FailuresWriteNoFile) {
+    struct Case {
+        const char* what;
+        bool map;
+        std::string error;
+        double min_seconds;
+    };
+    const std::vector<Case> cases = {
+        {"black window, three grabs", true, "screenshot is solid black after retries", 0.9},
+        {"window never mapped", false, "XGetImage failed", 0.3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        open_window(30, 20, c.map);
+        std::string path = dir.path + "/none.png", error;
+        double seconds;
+        EXPECT_FALSE(capture(path, error, seconds));
+        EXPECT_EQ(error, c.error);
+        EXPECT_GE(seconds, c.min_seconds);
+        EXPECT_FALSE(file_exists(path));
+        XDestroyWindow(display, window);
+    }
+}
+
+}  // namespace
