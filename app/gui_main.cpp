@@ -43,22 +43,13 @@ int gui_main() {
         std::fputs("pagelore: cannot open display\n", stderr);
         return 1;
     }
-    const int screen = DefaultScreen(display);
-    main_window = create_main_window(display, screen, common_options);
+    main_window = create_main_window(display, DefaultScreen(display), common_options);
     start_sampler_if_asked(main_window);
     wm_delete_window = announce_main_window(display, main_window);
     XMapWindow(display, main_window);
 
-    default_gc = DefaultGC(display, screen);
     StyleRegistry registry;
-    registry.display = display;
-    registry.window = main_window;
-    registry.screen = screen;
-    registry.gc = default_gc;
-    style_registry = &registry;
-    register_styles(registry);
-    build_widgets();
-    install_callbacks();
+    build_gui(registry);
 
     show_example_data("mock data (launch)");
     paint_frame();

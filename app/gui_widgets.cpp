@@ -30,16 +30,11 @@ void register_styles(StyleRegistry& registry) {
     }
 }
 
+// The entry, check box and text view take their theme colours (or the fallbacks) when
+// they are made; only content and state differ from a new widget's.
 static Entry* make_top_entry() {
     Entry* entry = entry_new(145, 12, 740, 44);
     entry->placeholder = "processes to show, 0 to 100 (empty = 10)";
-    entry->base_rgb = theme_rgb(2, Rgb{255, 255, 255});
-    entry->insensitive_base_rgb = theme_rgb(2, Rgb{235, 235, 235});
-    entry->focus_border_rgb = theme_rgb(3, Rgb{60, 120, 200});
-    entry->selection_rgb = theme_rgb(4, Rgb{180, 205, 245});
-    entry->placeholder_rgb = theme_rgb(6, Rgb{150, 150, 150});
-    entry->insensitive_text_rgb = theme_rgb(6, Rgb{140, 140, 140});
-    entry->cursor_rgb = theme_rgb(1, Rgb{20, 20, 20});
     entry->set_text("");
     return entry;
 }
@@ -47,8 +42,6 @@ static Entry* make_top_entry() {
 static CheckButton* make_trend_check() {
     CheckButton* check = check_button_new(545, 82, 740, 116);
     check->text = "Trend (change)";
-    check->insensitive_rgb = Rgb{140, 140, 140};
-    check->box_rgb = theme_rgb(2, Rgb{255, 255, 255});
     check->set_active(false);
     return check;
 }
@@ -57,11 +50,6 @@ static TextView* make_results_view() {
     TextView* view = text_view_new(20, 152, 740, 512);
     view->wrap = true;
     view->padding = 6;
-    view->base_rgb = theme_rgb(2, Rgb{255, 255, 255});
-    view->insensitive_base_rgb = theme_rgb(2, Rgb{235, 235, 235});
-    view->focus_border_rgb = theme_rgb(3, Rgb{60, 120, 200});
-    view->insensitive_text_rgb = theme_rgb(6, Rgb{140, 140, 140});
-    view->cursor_rgb = theme_rgb(1, Rgb{20, 20, 20});
     view->set_text(initial_view_text);
     view->editable = false;
     return view;
@@ -105,4 +93,17 @@ void install_callbacks() {
         gui_scan();
         paint_frame();
     };
+}
+
+void build_gui(StyleRegistry& registry) {
+    const int screen = DefaultScreen(display);
+    default_gc = DefaultGC(display, screen);
+    registry.display = display;
+    registry.window = main_window;
+    registry.screen = screen;
+    registry.gc = default_gc;
+    style_registry = &registry;
+    register_styles(registry);
+    build_widgets();
+    install_callbacks();
 }

@@ -14,3 +14,8 @@ void build_widgets();
 
 // Scan, selftest and example buttons, then Return in the entry; each action paints a frame.
 void install_callbacks();
+
+// Everything between the mapped window and the first frame: the default GC, the registry
+// (which lives in the caller's frame for the whole run) with its styles, the widgets and
+// their callbacks, all published in the GUI context.
+void build_gui(StyleRegistry& registry);

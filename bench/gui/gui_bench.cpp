@@ -100,20 +100,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "gui_bench: cannot open display\n");
         return 1;
     }
-    const int screen = DefaultScreen(display);
-    main_window = create_main_window(display, screen, CommonOptions{});
+    main_window = create_main_window(display, DefaultScreen(display), CommonOptions{});
     wm_delete_window = announce_main_window(display, main_window);
     XMapWindow(display, main_window);
-    default_gc = DefaultGC(display, screen);
     StyleRegistry registry;
-    registry.display = display;
-    registry.window = main_window;
-    registry.screen = screen;
-    registry.gc = default_gc;
-    style_registry = &registry;
-    register_styles(registry);
-    build_widgets();
-    install_callbacks();
+    build_gui(registry);
     show_example_data("mock data (launch)");
     paint_frame();
     wait_for_expose();
