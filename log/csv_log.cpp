@@ -8,7 +8,7 @@
 #include "sys/make_parent_dirs.h"
 #include "sys/utc_time.h"
 
-std::mutex log_mutex;
+std::mutex& log_mutex = *new std::mutex;
 CsvLog gui_log;
 
 static std::string expected_header(const std::vector<std::string>& columns) {

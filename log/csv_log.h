@@ -24,7 +24,8 @@ struct CsvLog {
 };
 
 extern CsvLog gui_log;
-extern std::mutex log_mutex;
+// Never destroyed: the detached sampler thread may still take it while the process exits.
+extern std::mutex& log_mutex;
 
 // Appends the "shutdown" row and closes gui_log, once; takes log_mutex itself.
 void write_shutdown_row();

@@ -23,8 +23,9 @@ int wake_pipe[2] = {-1, -1};
 static const double screenshot_delay = 2.0;
 
 // Guards the display between the sampler's capture and gui_main's close; never held
-// together with log_mutex.
-static std::mutex display_guard;
+// together with log_mutex, and never destroyed, so the main thread's exit cannot pull it
+// from under a sampler that is still running.
+static std::mutex& display_guard = *new std::mutex;
 static bool display_closed = false;
 
 void on_stop_signal(int) {
