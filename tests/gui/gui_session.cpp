@@ -31,10 +31,6 @@ bool GuiProcess::start(const std::vector<std::string>& args, const std::string& 
         dup2(out, 1);
         dup2(err, 2);
         setenv("DISPLAY", display_name.c_str(), 1);
-        // Only read by sanitizer builds; the full unwinder lets the suppression see the
-        // Xlib function that allocated.
-        setenv("LSAN_OPTIONS", "print_suppressions=0:suppressions=" PAGELORE_SOURCE_DIR "/tests/gui/lsan.supp", 1);
-        setenv("ASAN_OPTIONS", "fast_unwind_on_malloc=0", 1);
         for (const std::string& kv : env) {
             size_t eq = kv.find('=');
             setenv(kv.substr(0, eq).c_str(), kv.substr(eq + 1).c_str(), 1);

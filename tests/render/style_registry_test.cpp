@@ -102,13 +102,17 @@ TEST_F(Styles, AddStyleAllocatesColoursAndFallsBackToFixed) {
 
 // A server whose font path holds no fonts at all, so not even "fixed" loads. A connection of
 // its own keeps fonts cached for the shared one out of the way.
+// Never closed: the caches key on the display pointer, and a closed display's address could
+// come back for another connection.
+static Display* second_display = nullptr;
+
 TEST_F(Styles, NoLoadableFontPrintsOneLineAndRegistersNothing) {
     char dir_template[] = "/tmp/pagelore-nofonts-XXXXXX";
     ASSERT_NE(mkdtemp(dir_template), nullptr);
     const std::string dir = dir_template;
     std::ofstream(dir + "/fonts.dir") << "0\n";
 
-    Display* bare = XOpenDisplay(nullptr);  // kept open: the caches key on its pointer
+    Display* bare = second_display = XOpenDisplay(nullptr);
     ASSERT_NE(bare, nullptr);
     int saved_count = 0;
     char** saved = XGetFontPath(bare, &saved_count);

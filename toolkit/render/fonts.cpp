@@ -1,6 +1,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "toolkit/render/rounded_style.h"
 #include "toolkit/render/text.h"
@@ -22,8 +23,12 @@ struct FontKeyLess {
 
 }  // namespace
 
-// Only successful loads; fonts are never freed, closing the display releases them.
+// Only successful loads.
 static std::map<FontKey, XFontStruct*, FontKeyLess> font_cache;
+
+// Every font ever loaded, cached or not: fonts are never freed (closing the display releases
+// them), and this list, never destroyed, keeps them the program's until it ends.
+static std::vector<XFontStruct*>& loaded_fonts = *new std::vector<XFontStruct*>;
 
 XFontStruct* load_font(Display* dpy, const std::string& name) {
     if (name.empty()) return nullptr;
@@ -34,6 +39,7 @@ XFontStruct* load_font(Display* dpy, const std::string& name) {
         if (hit != font_cache.end()) return hit->second;
     }
     XFontStruct* font = XLoadQueryFont(dpy, name.c_str());
+    if (font) loaded_fonts.push_back(font);
     if (font && caching) font_cache.emplace(std::move(key), font);
     return font;
 }
