@@ -33,6 +33,20 @@ TEST_F(Geometry, CornerRadiusFollowsSizeAndFont) {
         EXPECT_EQ(corner_radius(c.w, c.h, c.fh), c.radius) << c.w << "x" << c.h << " font " << c.fh;
 }
 
+TEST_F(Geometry, ButtonFaceRadiusKeepsTheSmallFactorWhateverTheSize) {
+    struct Case {
+        int w, h, fh, radius;
+    } cases[] = {
+        {120, 30, 13, 8},   // the GUI's buttons
+        {300, 100, 13, 8},  // large, still 16 x 0.5
+        {100, 100, 60, 20},
+        {10, 6, 13, 3},  // half the shorter side
+        {-4, 10, 13, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(button_face_radius(c.w, c.h, c.fh), c.radius) << c.w << "x" << c.h;
+}
+
 TEST_F(Geometry, ContentPaddingGrowsWithTheFontWhileRounding) {
     struct Case {
         int ascent, descent, padding;

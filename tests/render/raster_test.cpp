@@ -73,6 +73,11 @@ TEST(Raster, PixelsFollowTheGradientBorderAndShadow) {
         {"beside, right", 109, 20, 0},
         {"beside, left", -10, 20, 0},
         {"above", 50, -11, 0},
+        // shadow alone: 0.225 x smoothstep of the box moved down by 6
+        {"shadow, 10 below", 50, 49, 0x0B000000},
+        {"shadow, 5 below", 50, 44, 0x25000000},
+        // part coverage over the shadow: alpha and colour from both
+        {"bottom-left corner", 2, 37, 0xC41D191B},
     };
     for (const Case& c : cases) EXPECT_EQ(at(img, c.x, c.y), c.word) << c.what;
 

@@ -148,3 +148,47 @@ TEST_F(Styles, NoLoadableFontPrintsOneLineAndRegistersNothing) {
     unlink((dir + "/fonts.dir").c_str());
     rmdir(dir.c_str());
 }
+
+// A font path whose only font is known as "helvetica": the last step of the chain loads it.
+// Again a connection of its own, never closed, so that no cached "fixed" answers first.
+static Display* helvetica_display = nullptr;
+
+TEST_F(Styles, HelveticaIsTheLastFallback) {
+    char dir_template[] = "/tmp/pagelore-helvetica-XXXXXX";
+    ASSERT_NE(mkdtemp(dir_template), nullptr);
+    const std::string dir = dir_template;
+    const std::string xlfd = "-misc-fixed-medium-r-normal--20-200-75-75-c-100-iso10646-1";
+    {
+        std::ifstream font("/usr/share/fonts/X11/misc/10x20.pcf.gz", std::ios::binary);
+        ASSERT_TRUE(font) << "xfonts-base is missing";
+        std::ofstream(dir + "/10x20.pcf.gz", std::ios::binary) << font.rdbuf();
+    }
+    std::ofstream(dir + "/fonts.dir") << "1\n10x20.pcf.gz " << xlfd << "\n";
+    std::ofstream(dir + "/fonts.alias") << "helvetica " << xlfd << "\n";
+
+    Display* d = helvetica_display = XOpenDisplay(nullptr);
+    ASSERT_NE(d, nullptr);
+    int saved_count = 0;
+    char** saved = XGetFontPath(d, &saved_count);
+    char* path[] = {const_cast<char*>(dir.c_str())};
+    XSetFontPath(d, path, 1);
+    XSync(d, False);
+
+    StyleRegistry reg;
+    reg.display = d;
+    reg.screen = DefaultScreen(d);
+    testing::internal::CaptureStdout();
+    reg.add_style("default", {1, 2, 3}, {4, 5, 6}, {7, 8, 9}, {10, 11, 12}, 6, 1, "-bogus-*");
+    const std::string printed = testing::internal::GetCapturedStdout();
+
+    XSetFontPath(d, saved, saved_count);
+    XFreeFontPath(saved);
+    XSync(d, False);
+    for (const char* name : {"fonts.alias", "fonts.dir", "10x20.pcf.gz"})
+        unlink((dir + "/" + name).c_str());
+    rmdir(dir.c_str());
+
+    EXPECT_EQ(printed, "");
+    ASSERT_EQ(reg.styles.size(), 1u);
+    EXPECT_EQ(font_height(reg.styles[0].font), 20);
+}

@@ -19,6 +19,12 @@ int corner_radius(int w, int h, int font_height) {
     return std::max(r, 0);
 }
 
+int button_face_radius(int w, int h, int font_height) {
+    const int r = round_half_away(base_length(font_height) * rounded_style.radius_scale_small);
+    const int half = std::min(w, h) / 2;
+    return half >= r ? r : std::max(half, 0);
+}
+
 int content_padding(const XFontStruct* font) {
     if (!rounding_active()) return 2;
     return std::max(2,

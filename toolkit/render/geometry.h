@@ -6,6 +6,9 @@
 // Radius of a soft shape of w x h with a font fh pixels high.
 int corner_radius(int w, int h, int font_height);
 
+// Radius of a button face: the small factor whatever the size, at most half the shorter side.
+int button_face_radius(int w, int h, int font_height);
+
 // Inner padding of text in widgets: 2 without rounding, else from the base size.
 int content_padding(const XFontStruct* font);
 

@@ -81,11 +81,7 @@ void stroke_rounded_rect(Display* dpy, Drawable d, GC gc, const Style& style, in
 void draw_button_face(Display* dpy, Drawable d, GC gc, const Style& style, int x1, int y1, int x2,
                       int y2) {
     if (rounding_active() && style.valid) {
-        // always the small factor, whatever the size
-        const int base = std::min(std::max(rounded_style.base_size, font_height(style.font)), 40);
-        const int r = round_half_away(base * rounded_style.radius_scale_small);
-        const int half = std::min(x2 - x1, y2 - y1) / 2;
-        const int radius = half >= r ? r : std::max(half, 0);
+        const int radius = button_face_radius(x2 - x1, y2 - y1, font_height(style.font));
         if (draw_soft_shape(dpy, d, gc, x1, y1, x2, y2, radius, lighten(style.bg_rgb),
                             darken(style.bg_rgb), style.border_rgb, 1.0, nullptr))
             return;
