@@ -1,5 +1,6 @@
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -183,4 +184,35 @@ TEST_F(ButtonTest, FocusOutlineOfATinyButtonStaysInsideItsBox) {
     b->paint();
     EXPECT_EQ(count_pixels(110, 190, 650, 30, border), 0);
     EXPECT_EQ(count_pixels(0, 210, 760, 300, border), 0);
+}
+
+TEST_F(ButtonTest, CaptionIsCentredAndCutToTheBox) {
+    const Rgb fg{20, 20, 20};
+    const int cw = char_width();
+    struct Case {
+        const char* text;
+        int x, width;
+    };
+    const std::vector<Case> cases = {
+        {"Scan processes", 20, 160},
+        {"Show example data", 300, 10 * cw},  // cut with "..." to the box less 2 on each side
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        XClearWindow(win->display, win->window);
+        std::unique_ptr<Button> b(button_new(c.text, c.x, c.width));
+        b->paint();
+        // the horizontal extent of the caption's ink
+        const std::vector<unsigned long> strip = grab(0, 82, 760, 35);
+        int left = 760, right = -1;
+        for (size_t i = 0; i < strip.size(); ++i) {
+            if (strip[i] != pixel(fg)) continue;
+            left = std::min(left, static_cast<int>(i % 760));
+            right = std::max(right, static_cast<int>(i % 760));
+        }
+        ASSERT_GE(right, 0);
+        EXPECT_GE(left, c.x + 2);
+        EXPECT_LE(right, c.x + c.width - 2);
+        EXPECT_NEAR(left + right, 2 * c.x + c.width, cw);
+    }
 }

@@ -138,6 +138,7 @@ TEST_F(CheckButtonTest, PressSetsFocusThatStays) {
 TEST_F(CheckButtonTest, PaintDrawsTheTickTheDashAndThePlainOutline) {
     const Rgb fg{20, 20, 20}, border{60, 60, 60}, white{255, 255, 255}, grey{140, 140, 140};
     auto check = make();
+    const int baseline = 82 + (34 + font()->ascent - font()->descent) / 2;
     // 34 pixels high: the box spans y 91..106, its left edge at x 547, the mark centre row 98
     struct Case {
         bool active, inconsistent, sensitive;
@@ -164,6 +165,15 @@ TEST_F(CheckButtonTest, PaintDrawsTheTickTheDashAndThePlainOutline) {
         EXPECT_EQ(pixel_at(553, 103), pixel(c.on_tick));
         EXPECT_EQ(pixel_at(551, 98), pixel(c.on_dash));
         EXPECT_GT(count_pixels(568, 82, 120, 34, c.sensitive ? fg : grey), 0);
+        EXPECT_EQ(ink_box(565, 82, 195, 35, c.sensitive ? fg : grey), text_ink(568, baseline, check->text));
+        // a 2-pixel dash from x 550 to 559 on row 98 covers rows 97..98; the tick spans the
+        // endpoints of its two strokes, (549, 103) to (559, 93)
+        const Rgb mark = c.sensitive ? fg : grey;
+        if (c.inconsistent) {
+            EXPECT_EQ(ink_box(545, 88, 20, 22, mark), (Ink{550, 97, 558, 98}));
+        } else if (c.active) {
+            EXPECT_EQ(ink_box(545, 88, 20, 22, mark), (Ink{549, 93, 559, 103}));
+        }
     }
 
     // focus outlines the whole widget box
@@ -185,6 +195,8 @@ TEST_F(CheckButtonTest, IndicatorOnTheRightMovesTheBoxAndTheCaption) {
     EXPECT_EQ(pixel_at(729, 103), pixel(fg));
     EXPECT_EQ(pixel_at(547, 91), WhitePixel(win->display, win->screen));
     EXPECT_GT(count_pixels(547, 82, 20, 34, fg), 0);
+    EXPECT_EQ(ink_box(540, 82, 175, 35, fg),
+              text_ink(547, 82 + (34 + font()->ascent - font()->descent) / 2, check->text));
 
     // any other value keeps the box on the left
     XClearWindow(win->display, win->window);

@@ -224,6 +224,8 @@ TEST_F(EntryTest, TextOriginFollowsAlignmentWhileTheTextFits) {
     const std::vector<Case> cases = {
         {0, "abc", false, 153},
         {1, "abc", false, 153 + (579 - 3 * cw) / 2},
+        {1, "a", false, 153 + (579 - cw) / 2},
+        {1, "ab", false, 153 + (579 - 2 * cw) / 2},
         {2, "abc", false, 153 + 579 - 3 * cw},
         {5, "abc", false, 153 + 579 - 3 * cw},
         {2, "", false, 153},
@@ -255,6 +257,15 @@ TEST_F(EntryTest, ScrollKeepsTheCursorInsideTheTextArea) {
     EXPECT_EQ(e->scroll_x, 0);
     EXPECT_TRUE(e->on_key(XK_End, ""));
     EXPECT_EQ(e->text_origin() + e->x_of_index(e->cursor) - e->scroll_x, 740 - e->text_padding());
+    // a cursor moved left of the view brings its own left edge to the text area's left
+    e->cursor = e->anchor = 10;
+    EXPECT_TRUE(e->on_key(XK_Right, ""));
+    EXPECT_EQ(e->scroll_x, e->x_of_index(11));
+    // new text starts unscrolled, however far the old one was
+    EXPECT_TRUE(e->on_key(XK_End, ""));
+    e->set_text("abc");
+    EXPECT_EQ(e->scroll_x, 0);
+    e->set_text(std::string(200, 'w'));
 
     // a drag far to the left scrolls back to the start; clicks use the scrolled positions
     EXPECT_TRUE(e->on_press(400, 28, 1));
@@ -279,6 +290,8 @@ TEST_F(EntryTest, PaintDrawsFieldOutlineTextCaretAndPlaceholderInTheirColours) {
     const int cw = char_width();
     EXPECT_GT(count_pixels(origin, 14, 3 * cw, 28, fg), 0);
     EXPECT_EQ(count_pixels(145, 12, 596, 33, e->cursor_rgb), 0);
+    const int baseline = 12 + (32 + font()->ascent - font()->descent) / 2;
+    EXPECT_EQ(ink_box(145, 12, 596, 33, fg), text_ink(origin, baseline, "abc"));
 
     // focused: 2-pixel outline in the focus colour and the caret after the first byte
     e->has_focus = true;
@@ -292,14 +305,22 @@ TEST_F(EntryTest, PaintDrawsFieldOutlineTextCaretAndPlaceholderInTheirColours) {
     EXPECT_EQ(count_pixels(caret - 4, 12, 3, 33, e->cursor_rgb), 0);
     EXPECT_EQ(count_pixels(caret + 1, 12, 3, 33, e->cursor_rgb), 0);
 
+    // insensitive: the text turns grey and the caret goes, focus or not
+    XClearWindow(win->display, win->window);
+    e->sensitive = false;
+    e->paint();
+    EXPECT_EQ(count_pixels(origin, 14, 3 * cw, 28, fg), 0);
+    EXPECT_GT(count_pixels(origin, 14, 3 * cw, 28, e->insensitive_text_rgb), 0);
+    EXPECT_EQ(count_pixels(145, 12, 596, 33, e->cursor_rgb), 0);
+
     // empty: the placeholder in its own colour, also while insensitive
     e->set_text("");
-    e->sensitive = false;
     e->paint();
     EXPECT_EQ(pixel_at(400, 28), pixel(e->insensitive_base_rgb));
     const int width = text_width(font(), e->placeholder);
     EXPECT_GT(count_pixels(origin, 14, width, 28, e->placeholder_rgb), 0);
     EXPECT_EQ(count_pixels(origin, 14, width, 28, fg), 0);
+    EXPECT_EQ(ink_box(145, 12, 596, 33, e->placeholder_rgb), text_ink(origin, baseline, e->placeholder));
 }
 
 TEST_F(EntryTest, SelectionIsHighlightedUnlessHiddenWhileUnfocused) {
@@ -327,6 +348,14 @@ TEST_F(EntryTest, SelectionIsHighlightedUnlessHiddenWhileUnfocused) {
     }
 }
 
+TEST_F(EntryTest, SelectionOfAFieldTooFlatForItDrawsNothing) {
+    std::unique_ptr<Entry> e(entry_new(145, 300, 740, 306));
+    e->has_focus = true;
+    e->anchor = 0;
+    e->paint();
+    EXPECT_EQ(count_pixels(0, 0, 760, 560, e->selection_rgb), 0);
+}
+
 TEST_F(EntryTest, BytesOutsideTheInnerMarginAreNotDrawn) {
     const Rgb fg{20, 20, 20};
     const int cw = char_width();
@@ -344,6 +373,33 @@ TEST_F(EntryTest, BytesOutsideTheInnerMarginAreNotDrawn) {
     e->paint();
     EXPECT_EQ(count_pixels(0, 12, 145 - cw, 33, fg), 0);
     EXPECT_GT(count_pixels(148, 14, 10, 28, fg), 0);
+}
+
+TEST_F(EntryTest, ByteIsDrawnOnlyWhileItReachesInsideTheThreePixelMargin) {
+    const Rgb fg{20, 20, 20};
+    const int cw = char_width();
+    auto e = make(std::string(200, 'W'));
+    // the byte whose left edge lands exactly on x2 - 3 (with the scroll that puts it there)
+    const int first_right = (737 - 153 + cw - 1) / cw;
+    const int right_scroll = 153 + first_right * cw - 737;
+    struct Case {
+        int scroll_x;
+        int x, width;  // a strip just outside the margin
+        bool ink;
+    };
+    const std::vector<Case> cases = {
+        {cw + 5, 140, 8, false},  // byte 0 ends on x1 + 3: skipped
+        {cw + 4, 140, 8, true},   // one pixel further right: drawn whole
+        {right_scroll, 737, 10, false},
+        {right_scroll + 1, 737, 10, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scroll_x);
+        XClearWindow(win->display, win->window);
+        e->scroll_x = c.scroll_x;
+        e->paint();
+        EXPECT_EQ(count_pixels(c.x, 12, c.width, 33, fg) > 0, c.ink);
+    }
 }
 
 TEST_F(EntryTest, MaskedTextDrawsStarsWhereTheBytesWouldBe) {

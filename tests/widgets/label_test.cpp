@@ -59,6 +59,7 @@ TEST_F(LabelTest, LayoutRemovesMnemonicsAndWrapsWholeWords) {
         {"one two three four five six", true, false, false, {"one two three four five six"}},
         {"one two three four", true, true, false, {"one two", "three four"}},
         {"one two three four", true, true, true, {"one two", "three", "four"}},
+        {"abc defg", true, true, true, {"abc", "defg"}},  // 64 pixels: padding on both sides
         {"a verylongwordhere b", true, true, false, {"a", "verylongwordhere", "b"}},
         {"ends in space ", true, true, false, {"ends in", "space "}},
         {"abcdefghij ", true, true, false, {"abcdefghij", ""}},
@@ -111,6 +112,7 @@ TEST_F(LabelTest, PaintPlacesLinesByAlignment) {
         // all ink lies in the cell box of the line
         EXPECT_GT(count_pixels(c.left, c.top, 2 * cw, lh, fg), 0);
         EXPECT_EQ(count_pixels(0, 0, 760, 60, fg), count_pixels(c.left, c.top, 2 * cw, lh, fg));
+        EXPECT_EQ(ink_box(0, 0, 760, 60, fg), text_ink(c.left, c.top + font()->ascent, "Hi"));
     }
 }
 
@@ -182,17 +184,58 @@ TEST_F(LabelTest, SelectionHighlightCoversTheSelectedBytesOfOneLine) {
     label->paint();
     EXPECT_EQ(count_pixels(0, 0, 760, 60, sel), 0);
 
-    // not selectable, or after set_text: no highlight
-    for (int step = 0; step < 2; ++step) {
+    // not selectable, wrapped onto several lines, or after set_text: no highlight
+    for (int step = 0; step < 3; ++step) {
         SCOPED_TRACE(step);
         XClearWindow(win->display, win->window);
+        label->selection_start = 1;
+        label->selection_end = 3;
         if (step == 0) {
             label->selectable = false;
-        } else {
+        } else if (step == 1) {
             label->selectable = true;
+            label->set_text("&Hello there");
+            label->selection_start = 1;
+            label->selection_end = 3;
+            label->wrap = true;
+            label->x2 = label->x1 + 8 * cw;
+            ASSERT_EQ(label->layout_lines(label->styles->lookup("")).size(), 2u);
+        } else {
             label->set_text("&Hello");
         }
         label->paint();
         EXPECT_EQ(count_pixels(0, 0, 760, 60, sel), 0);
     }
+}
+
+TEST_F(LabelTest, WithoutAFontTheHighlightUsesThePitchOf14) {
+    use_no_font();
+    auto label = make("Hello", 20, 300);
+    label->selectable = true;
+    label->selection_start = 1;
+    label->selection_end = 3;
+    label->paint();
+    // one line of pitch 14 centred in 22 starts at y 24; the highlight is its rows 1..12
+    EXPECT_EQ(ink_box(0, 0, 760, 60, label->selection_rgb), (Ink{22 + 8, 25, 22 + 24 - 1, 36}));
+}
+
+TEST_F(LabelTest, BlockTallerThanTheBoxStartsAboveItByTheTruncatedOffset) {
+    const int lh = font_height(font()) + 2;
+    // three lines in 22 pixels, centred: the block starts trunc((22 - 3 lh) / 2) above y1
+    auto centred = make("aaaa bbbb cccc", 100, 40);
+    centred->wrap = true;
+    ASSERT_EQ(centred->layout_lines(centred->styles->lookup("")).size(), 3u);
+    const int top = 100 + static_cast<int>((22 - 3 * lh) * 0.5);
+    ASSERT_LT(top, 100);
+    centred->paint();
+    const std::vector<unsigned long> got = grab(20, 70, 40, 60);
+
+    // the same lines laid from that top: only those whose bottom stays within y2 are drawn
+    XClearWindow(win->display, win->window);
+    auto placed = make("aaaa bbbb cccc", top, 40);
+    placed->wrap = true;
+    placed->yalign = 0.0;
+    placed->y2 = 122;
+    placed->paint();
+    EXPECT_EQ(got, grab(20, 70, 40, 60));
 }

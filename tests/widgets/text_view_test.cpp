@@ -148,7 +148,7 @@ TEST_F(TextViewTest, LineOriginFollowsJustificationForNarrowLines) {
     const std::vector<Case> cases = {
         {0, "abc", 26},         {1, "abc", 26 + 30},      {2, "abc", 26 + 60}, {7, "abc", 26 + 60},
         {1, "abcde", 26 + 22},  {2, std::string(11, 'a'), 26}, {1, std::string(10, 'a'), 26 + 2},
-        {2, "", 26 + 84},
+        {2, "", 26 + 84},       {-1, "abc", 26 + 60},  // anything but 0 and 1 is right
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.justification << " '" << c.line << "'");
@@ -205,6 +205,11 @@ TEST_F(TextViewTest, EventSequencesGiveTheirResultTextCursorAndTopLine) {
         {"moving up scrolls back to the cursor", at(25, 1), {key(XK_Up), key(XK_Up)}, s, 2, 0},
         {"Page Down stops with the last line at the bottom", at(0), {key(XK_Next), key(XK_Next)}, s, 0, 1},
         {"Page Up stops at 0 and leaves the cursor", at(24, 1), {key(XK_Prior)}, s, 24, 0},
+        {"Page keys move by whole pages within the limits",
+         [](TextView& v) { v.has_focus = true; v.text = "a\nb\nc\nd\ne\nf\ng"; },
+         {key(XK_Next), key(XK_Next), key(XK_Prior)}, "a\nb\nc\nd\ne\nf\ng", 0, 1},
+        {"a view too flat for one line still shows the cursor's line",
+         [](TextView& v) { v.has_focus = true; v.y2 = v.y1 + 20; }, {key(XK_Down)}, s, 5, 1},
         {"read-only refuses editing keys but moves the cursor", read_only(2),
          {key(XK_Return, false), key(XK_KP_Enter, false), key(XK_Tab, false), key(XK_BackSpace, false),
           key(XK_Delete, false), type("x", false), key(XK_Right)},
@@ -237,6 +242,7 @@ TEST_F(TextViewTest, EventSequencesGiveTheirResultTextCursorAndTopLine) {
         {"a press left of the text goes to the line start", [](TextView&) {}, {press(21, 158 + 32)}, s, 15, 0},
         {"a press in the top margin lands on the top line", at(0, 1), {press(100, 153)}, s, 14, 1},
         {"a press counts rows from the top line", at(0, 1), {press(40, 158 + 32)}, s, 25, 1},
+        {"rows are 16 pixels apart without a font", [](TextView&) {}, {press(40, 158 + 31)}, s, 7, 0},
         {"a press below the last line lands on the last line",
          [](TextView& v) { v.text = "ab\ncd"; }, {press(100, 205)}, "ab\ncd", 5, 0},
         {"presses with other buttons or outside are refused", [](TextView&) {},
@@ -321,6 +327,9 @@ TEST_F(TextViewTest, PaintDrawsOutlineTextAndTheCaretOnItsLine) {
     EXPECT_EQ(pixel_at(400, 152), pixel(border));
     EXPECT_EQ(count_pixels(26, 158, 5 * cw, 34, fg) > 0, true);
     EXPECT_EQ(count_pixels(20, 152, 721, 361, red), 0);
+    // rows 17 pixels apart below the 6-pixel padding
+    EXPECT_EQ(ink_box(21, 158, 718, 17, fg), text_ink(26, 158 + font()->ascent, "hello"));
+    EXPECT_EQ(ink_box(21, 175, 718, 17, fg), text_ink(26, 175 + font()->ascent, "world"));
 
     v->has_focus = true;
     v->paint();

@@ -2,7 +2,9 @@
 
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <memory>
+#include <ostream>
 
 #include "app/theme.h"
 #include "tests/support/xvfb.h"
@@ -98,6 +100,37 @@ int WidgetTest::count_pixels(int x, int y, int width, int height, const Rgb& c) 
     for (unsigned long p : grab(x, y, width, height))
         if (p == want) ++n;
     return n;
+}
+
+Ink WidgetTest::ink_box(int x, int y, int width, int height, const Rgb& c) const {
+    const unsigned long want = pixel(c);
+    const std::vector<unsigned long> pixels = grab(x, y, width, height);
+    Ink ink;
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        if (pixels[i] != want) continue;
+        int px = x + static_cast<int>(i % static_cast<size_t>(width));
+        int py = y + static_cast<int>(i / static_cast<size_t>(width));
+        if (ink.left < 0) {
+            ink = Ink{px, py, px, py};
+            continue;
+        }
+        ink.left = std::min(ink.left, px);
+        ink.right = std::max(ink.right, px);
+        ink.bottom = py;
+    }
+    return ink;
+}
+
+Ink WidgetTest::text_ink(int x, int baseline, const std::string& s) const {
+    int direction = 0, ascent = 0, descent = 0;
+    XCharStruct overall{};
+    XTextExtents(font(), s.c_str(), static_cast<int>(s.size()), &direction, &ascent, &descent, &overall);
+    return Ink{x + overall.lbearing, baseline - overall.ascent, x + overall.rbearing - 1,
+               baseline + overall.descent - 1};
+}
+
+std::ostream& operator<<(std::ostream& os, const Ink& ink) {
+    return os << "(" << ink.left << "," << ink.top << ")-(" << ink.right << "," << ink.bottom << ")";
 }
 
 XFontStruct* WidgetTest::font() const { return win->styles.styles.front().font; }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <X11/Xlib.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,15 @@ struct TestWindow {
 
 // Opens the window once per test binary; null (with error) when no X server can be had.
 TestWindow* test_window(std::string& error);
+
+// A box of painted pixels, edges inclusive; all -1 when there are none.
+struct Ink {
+    int left = -1, top = -1, right = -1, bottom = -1;
+    bool operator==(const Ink& o) const {
+        return left == o.left && top == o.top && right == o.right && bottom == o.bottom;
+    }
+};
+std::ostream& operator<<(std::ostream& os, const Ink& ink);
 
 class WidgetTest : public ::testing::Test {
 protected:
@@ -42,6 +52,10 @@ protected:
     int count_pixels(int x, int y, int width, int height, const Rgb& c) const;
     // The pixels of the rectangle, row by row.
     std::vector<unsigned long> grab(int x, int y, int width, int height) const;
+    // The smallest box holding every pixel equal to c inside the rectangle.
+    Ink ink_box(int x, int y, int width, int height, const Rgb& c) const;
+    // Where the fixed font's glyph metrics put the ink of s drawn at (x, baseline).
+    Ink text_ink(int x, int baseline, const std::string& s) const;
     // Width of one glyph of the fixed font (it is a cell font).
     int char_width() const;
     XFontStruct* font() const;

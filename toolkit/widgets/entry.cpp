@@ -6,7 +6,6 @@
 #include <cstdlib>
 
 #include "toolkit/render/rounded_style.h"
-#include "toolkit/render/shapes.h"
 #include "toolkit/render/text.h"
 
 Entry* entry_new(int x1, int y1, int x2, int y2) {
@@ -23,13 +22,7 @@ Entry* entry_new(int x1, int y1, int x2, int y2) {
     return entry;
 }
 
-static bool printable(unsigned char c) { return c >= 32 && c <= 126; }
-
-int Entry::text_padding() const {
-    if (!rounding_active()) return 8;
-    int base = std::min(std::max(rounded_style.base_size, 0), 40);
-    return round_half_away(base * rounded_style.padding_scale);
-}
+int Entry::text_padding() const { return rounding_active() ? rounded_text_padding() : 8; }
 
 int Entry::x_of_index(int i) const {
     if (i <= 0) return 0;
@@ -187,11 +180,11 @@ bool Entry::on_key(int keysym, const char* typed) {
     }
 
     // typing
-    if (!typed || !printable(static_cast<unsigned char>(typed[0]))) return false;
+    if (!typed || !printable_ascii(static_cast<unsigned char>(typed[0]))) return false;
     if (has_selection()) delete_selection();
     for (const char* p = typed; *p; ++p) {
         char c = *p;
-        if (!printable(static_cast<unsigned char>(c))) continue;
+        if (!printable_ascii(static_cast<unsigned char>(c))) continue;
         if (digits_only && (c < '0' || c > '9')) continue;
         c = filtered_case(c);
         if (max_length > 0 && static_cast<int>(text.size()) >= max_length) break;
@@ -211,13 +204,13 @@ void Entry::paint() {
     XFontStruct* font = style.font;
     int baseline = font ? y1 + (y2 - y1 + font->ascent - font->descent) / 2 : 0;
 
-    // selection
+    // selection; a field too flat for it gets a zero-high one rather than a wrapped height
     if (has_selection() && (has_focus || !hide_selection_unfocused)) {
         int lo = std::min(cursor, anchor);
         int hi = std::max(cursor, anchor);
         XSetForeground(display, gc, widget_pixel(*this, selection_rgb));
         XFillRectangle(display, window, gc, origin + x_of_index(lo) - scroll_x, y1 + 4,
-                       x_of_index(hi) - x_of_index(lo), (y2 - y1) - 8);
+                       x_of_index(hi) - x_of_index(lo), std::max(0, (y2 - y1) - 8));
     }
 
     // text, byte by byte so bytes scrolled out of the 3-pixel margin are skipped whole

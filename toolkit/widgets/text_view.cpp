@@ -6,7 +6,6 @@
 #include <cstdlib>
 
 #include "toolkit/render/rounded_style.h"
-#include "toolkit/render/shapes.h"
 #include "toolkit/render/text.h"
 
 static const char* const sample_text =
@@ -37,9 +36,7 @@ void TextView::set_text(const std::string& s) {
 }
 
 int TextView::effective_padding() const {
-    if (!rounding_active()) return padding;
-    int base = std::min(std::max(rounded_style.base_size, 0), 40);
-    return std::max(padding, round_half_away(base * rounded_style.padding_scale));
+    return rounding_active() ? std::max(padding, rounded_text_padding()) : padding;
 }
 
 int TextView::line_pitch() const {
@@ -102,6 +99,10 @@ int TextView::cursor_line(const std::vector<LineSpan>& lines, int cursor) {
     return static_cast<int>(lines.size()) - 1;
 }
 
+std::string TextView::line_text(const LineSpan& span) const {
+    return text.substr(static_cast<size_t>(span.start), static_cast<size_t>(span.length));
+}
+
 int TextView::line_origin(const Style& style, const std::string& line) const {
     int pad = effective_padding();
     if (justification == 0) return x1 + pad;
@@ -132,7 +133,7 @@ bool TextView::on_press(int x, int y, int button) {
     const LineSpan& span = lines[static_cast<size_t>(r)];
 
     Style style = widget_style(*this);
-    std::string line = text.substr(static_cast<size_t>(span.start), static_cast<size_t>(span.length));
+    std::string line = line_text(span);
     int origin = line_origin(style, line);
     int best = 0;
     int best_distance = std::abs(origin - x);
@@ -186,8 +187,6 @@ bool TextView::insert_byte(char c) {
     ++cursor;
     return finish_edit();
 }
-
-static bool printable(unsigned char c) { return c >= 32 && c <= 126; }
 
 bool TextView::on_key(int keysym, const char* typed) {
     if (!has_focus || !sensitive) return false;
@@ -256,9 +255,9 @@ bool TextView::on_key(int keysym, const char* typed) {
     }
 
     // typing
-    if (!typed || !printable(static_cast<unsigned char>(typed[0]))) return false;
+    if (!typed || !printable_ascii(static_cast<unsigned char>(typed[0]))) return false;
     for (const char* p = typed; *p; ++p) {
-        if (!printable(static_cast<unsigned char>(*p))) continue;
+        if (!printable_ascii(static_cast<unsigned char>(*p))) continue;
         if (max_length > 0 && static_cast<int>(text.size()) >= max_length) break;
         text.insert(static_cast<size_t>(cursor), 1, *p);
         ++cursor;
@@ -280,9 +279,6 @@ void TextView::paint() {
     XFontStruct* font = style.font;
     unsigned long colour = sensitive ? style.fg : widget_pixel(*this, insensitive_text_rgb);
     int ascent = font ? font->ascent : 11;
-    auto line_text = [&](const LineSpan& span) {
-        return text.substr(static_cast<size_t>(span.start), static_cast<size_t>(span.length));
-    };
 
     // lines
     int count = static_cast<int>(lines.size());

@@ -56,6 +56,7 @@ struct TextView : Widget {
     static int cursor_line(const std::vector<LineSpan>& lines, int cursor);
 
 private:
+    std::string line_text(const LineSpan& span) const;
     bool move_between_paragraphs(bool down);
     bool insert_byte(char c);
     bool finish_edit();

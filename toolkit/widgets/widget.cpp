@@ -1,8 +1,11 @@
 #include "toolkit/widgets/widget.h"
 
+#include <algorithm>
+
 #include "app/theme.h"
 #include "toolkit/render/colors.h"
 #include "toolkit/render/geometry.h"
+#include "toolkit/render/rounded_style.h"
 #include "toolkit/render/shapes.h"
 
 WidgetContext widget_context;
@@ -37,6 +40,11 @@ unsigned long widget_pixel(const Widget& w, const Rgb& c) {
 bool widget_hit(const Widget& w, int x, int y) {
     int radius = corner_radius(w.x2 - w.x1, w.y2 - w.y1, 0);
     return hit_rounded_rect(x, y, w.x1, w.y1, w.x2, w.y2, radius);
+}
+
+int rounded_text_padding() {
+    int base = std::min(std::max(rounded_style.base_size, 0), 40);
+    return round_half_away(base * rounded_style.padding_scale);
 }
 
 void set_line_width(const Widget& w, int width) {

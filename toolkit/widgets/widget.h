@@ -66,3 +66,10 @@ void paint_text_field(const Widget& w, const Style& style, const Rgb& base,
 
 // Sets the shared GC's line width.
 void set_line_width(const Widget& w, int width);
+
+// The inset of text in the text fields while rounding is active: the rounded style's base
+// size (kept within 0..40) times its padding scale, 14 with the defaults.
+int rounded_text_padding();
+
+// Bytes the text fields accept from typing: printable ASCII, 32..126.
+inline bool printable_ascii(unsigned char c) { return c >= 32 && c <= 126; }
