@@ -161,13 +161,11 @@ void append_usage(std::string& out) {
 RunResult run_console_on(const std::vector<std::string>& args, const std::string& proc_root) {
     RunResult result;
     ConsoleSettings settings;
-    bool help_mode = false;
-    for (const std::string& arg : args)
-        if (arg == "--help" || arg == "-h" || arg == "--version") help_mode = true;
-
     std::vector<std::string> remaining;
     if (!take_common_options(args, settings, remaining, result)) return result;
-    if (help_mode && answer_help(remaining, result)) return result;
+    // A help word consumed as the value of --logging or --interval is no longer among the
+    // remaining arguments, and the run goes on as a normal one.
+    if (answer_help(remaining, result)) return result;
 
     if (!settings.logging_path.empty()) {
         std::string message;

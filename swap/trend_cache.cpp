@@ -23,7 +23,8 @@ std::string trend_cache_path() {
     return std::string(home) + "/.cache/quarry/pagelore.cache";
 }
 
-bool parse_cache_line(std::string_view piece, int& pid, long& kb) {
+// "%d %ld" applied to one line piece of the cache: true when both numbers are there.
+static bool parse_cache_line(std::string_view piece, int& pid, long& kb) {
     std::string_view line = as_c_string(piece);
     std::size_t pos = 0;
     int first = 0;

@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "swap/swap_entry.h"
@@ -30,6 +29,3 @@ std::string trend_mark(SwapEntry& entry, const std::string& path);
 // Replaces the cache with one "%d %ld" line per entry, in the given order, creating its
 // directories. Any failure is silent: the cache simply stays as it was.
 void save_trend_cache(const std::string& path, const std::vector<SwapEntry>& entries);
-
-// "%d %ld" applied to one line piece of the cache: true when both numbers are there.
-bool parse_cache_line(std::string_view piece, int& pid, long& kb);

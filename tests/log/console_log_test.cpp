@@ -8,12 +8,16 @@ static const std::string header = "timestamp,app,event,swap_total_kb,swap_free_k
 static const std::string sample = "T,pagelore,sample,,,,\n";
 static const std::string shutdown = "T,pagelore,shutdown,,,,\n";
 
-// Runs console_log_sample for each path in one child process; the child fails when a sample fails.
+// Runs console_log_sample for each path in one child process; the child fails when a sample
+// fails, or when its row cannot be read from the file at once (every row is flushed).
 static int samples_in_one_process(const std::vector<std::string>& paths) {
     return run_in_child([&] {
         for (const std::string& path : paths) {
             std::string message;
             if (!console_log_sample(path, message)) return 3;
+            std::string content = with_timestamps_masked(read_text_file(path));
+            if (content.size() < sample.size() || content.compare(content.size() - sample.size(), sample.size(), sample))
+                return 4;
         }
         return 0;
     });

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "swap/console.h"
+#include "tests/support/run_process.h"
 #include "tests/swap/proc_fixture.h"
 
 static const std::string usage =
@@ -226,4 +228,54 @@ TEST(MockReport, ShowsEveryKindOfTrendMark) {
               "example swap ranking, postgres swap is growing\n");
     EXPECT_TRUE(r.messages.empty());
     EXPECT_EQ(r.status, 0);
+}
+
+// The console's answers as the terminal sees them from the real binary: the words after
+// "--logic run" reach the console untouched, the others pass the common option parser first.
+TEST(ConsoleBinary, HelpVersionAndErrorsReachTheTerminalExactly) {
+    TempDir tmp;
+    const std::string dir_log = tmp / "logs";
+    ASSERT_EQ(mkdir(dir_log.c_str(), 0755), 0);
+    const std::string gui_log = tmp / "gui.csv";
+    const std::string gui_file = "timestamp,app,event,mem_available_kb,mem_free_kb,swap_free_kb\n";
+    write_text_file(gui_log, gui_file);
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string out, err;
+    } cases[] = {
+        {{"--logic", "run", "--help"}, 0, help, ""},
+        {{"--logic", "run", "-n", "1", "-h", "--version"}, 0, help, ""},
+        {{"--logic", "run", "--version", "--help"}, 0, "pagelore 0.1.0\n", ""},
+        {{"-n"}, 2, "", "pagelore: unknown option -n\n"},
+        {{"--trend=yes"}, 2, "", "pagelore: unknown option --trend=yes\n"},
+        {{"--selftest", "--top=3"}, 2, "", "pagelore: unknown option --top=3\n"},
+        {{"--logic", "run", "--geometry=1x1"}, 2, "",
+         "pagelore: error: console-only app: GUI option --geometry is not supported\n"},
+        {{"--logic", "run", "--logging="}, 2, "", "pagelore: error: --logging needs a file\n"},
+        {{"--logic", "run", "--interval"}, 2, "", "pagelore: error: --interval needs a value (seconds > 0)\n"},
+        {{"--logic", "run", "--interval", "inf"}, 2, "", "pagelore: error: invalid --interval 'inf' (want seconds > 0)\n"},
+        {{"--logic", "run", "--quiet", "--verbose", "--bogus"}, 2, "",
+         "pagelore: console options: logging=off interval=5s verbosity=1\npagelore: unknown option --bogus\n"},
+        {{"--logic", "run", "--logging", dir_log}, 2, "", "pagelore: error: cannot open logging file " + dir_log + "\n"},
+        {{"--logic", "run", "--logging", gui_log}, 2, "",
+         "pagelore: error: logging file " + gui_log +
+             " exists with different header 'timestamp,app,event,mem_available_kb,mem_free_kb,swap_free_kb', "
+             "expected 'timestamp,app,event,swap_total_kb,swap_free_kb,pswpin,pswpout'; refusing to append/truncate\n"},
+    };
+    ProcessOptions options;
+    options.unset_env = {"DISPLAY", "BRAMBLE_THEME", "BRAMBLE_RENDER_MODE"};
+    options.set_env = {"HOME=" + tmp.path};
+    for (const Case& c : cases) {
+        std::vector<std::string> argv{pagelore_binary()};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        std::string shown;
+        for (const std::string& a : c.args) shown += "[" + a + "]";
+        ProcessResult r = run_process(argv, options);
+        EXPECT_EQ(r.status, c.status) << shown;
+        EXPECT_EQ(r.out, c.out) << shown;
+        EXPECT_EQ(r.err, c.err) << shown;
+    }
+    EXPECT_EQ(read_text_file(gui_log), gui_file);
+    EXPECT_FALSE(path_exists(tmp / ".cache"));
 }
