@@ -17,7 +17,8 @@ static const char* const initial_view_text =
     "Type here: lines wrap at the window edge,\nthe arrow keys walk the cursor, and the\n"
     "view scrolls to keep the cursor in sight.";
 
-void register_styles(StyleRegistry& registry) {
+// "default" (theme colours, grey without a theme) and "dark"; the first "default" is current.
+static void register_styles(StyleRegistry& registry) {
     registry.add_style("default", theme_rgb(2, Rgb{225, 225, 225}), theme_rgb(5, Rgb{120, 120, 120}),
                        theme_rgb(1, Rgb{60, 60, 60}), theme_rgb(1, Rgb{20, 20, 20}), 6, 1, style_font);
     registry.add_style("dark", Rgb{45, 45, 48}, Rgb{20, 20, 22}, Rgb{200, 200, 200}, Rgb{240, 240, 240}, 6, 1,
@@ -55,7 +56,9 @@ static TextView* make_results_view() {
     return view;
 }
 
-void build_widgets() {
+// The ten widgets on the GUI context's window and registry, published in the GUI context;
+// the actions get their five.
+static void build_widgets() {
     widget_context.display = display;
     widget_context.screen = DefaultScreen(display);
     widget_context.window = main_window;
@@ -76,7 +79,8 @@ void build_widgets() {
     gui_action_widgets = GuiActionWidgets{top_entry, trend_check, results_view, status_label, last_line_label};
 }
 
-void install_callbacks() {
+// Each action paints a frame when it is done.
+static void install_callbacks() {
     scan_button->on_clicked = [] {
         gui_scan();
         paint_frame();

@@ -5,7 +5,7 @@
 
 static_assert(gui_event_mask == 163917, "the GUI's event mask");
 
-unsigned long window_background(Display* dpy, int screen) {
+static unsigned long window_background(Display* dpy, int screen) {
     if (app_theme) {
         const ThemeColor& c = app_theme->colors[0];
         XColor color{};

@@ -94,11 +94,12 @@ static bool write_png_file(FILE* file, int width, int height, const std::vector<
            write_png_chunk(file, "IEND", {});
 }
 
-// Hidden, beside the final file so that the rename stays within one file system.
+// Hidden, beside the final file so that the rename stays within one file system. The name
+// part is cut so that any file name the system accepts still leaves room for the additions.
 static std::string temporary_name(const std::string& path) {
     size_t slash = path.rfind('/');
     size_t base = slash == std::string::npos ? 0 : slash + 1;
-    return path.substr(0, base) + "." + path.substr(base) + "." + std::to_string(getpid()) + ".tmp";
+    return path.substr(0, base) + "." + path.substr(base, 200) + "." + std::to_string(getpid()) + ".tmp";
 }
 
 // O_EXCL: never writes through a link someone left under that name.

@@ -12,7 +12,7 @@
 
 class GuiTest : public testing::Test {
 protected:
-    ScratchDir dir;
+    TempDir dir;
     std::string display_name;
     Display* dpy = nullptr;
 

@@ -36,7 +36,7 @@ TEST_F(GuiInput, ButtonsEntryAndCheckBoxRunTheirActions) {
     click(dpy, window, 100, 99);
     ASSERT_TRUE(reports_reach(2)) << gui.out() << gui.err();
     EXPECT_TRUE(wait_until([&] { return grab(dpy, window, text_view) != launch_view; }, 5));
-    EXPECT_FALSE(file_exists(cache));
+    EXPECT_FALSE(path_exists(cache));
 
     // a row count typed into the entry, then Return
     click(dpy, window, 400, 28);
@@ -55,7 +55,7 @@ TEST_F(GuiInput, ButtonsEntryAndCheckBoxRunTheirActions) {
     click(dpy, window, 560, 99);
     click(dpy, window, 100, 99);
     ASSERT_TRUE(reports_reach(4)) << gui.out() << gui.err();
-    EXPECT_TRUE(file_exists(cache));
+    EXPECT_TRUE(path_exists(cache));
 
     click(dpy, window, 260, 99);
     EXPECT_TRUE(wait_until([&] { return count_of(gui.out(), "selftest: ok (") == 1; }, 10)) << gui.out();

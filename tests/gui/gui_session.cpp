@@ -14,8 +14,8 @@
 #include <set>
 #include <thread>
 
-#include "tests/gui/png_file.h"
 #include "tests/support/run_process.h"
+#include "tests/support/temp_dir.h"
 
 bool GuiProcess::start(const std::vector<std::string>& args, const std::string& display_name,
                        const std::string& dir, const std::vector<std::string>& env) {
@@ -44,8 +44,8 @@ bool GuiProcess::start(const std::vector<std::string>& args, const std::string& 
     return pid > 0;
 }
 
-std::string GuiProcess::out() const { return read_file(out_path); }
-std::string GuiProcess::err() const { return read_file(err_path); }
+std::string GuiProcess::out() const { return read_text_file(out_path); }
+std::string GuiProcess::err() const { return read_text_file(err_path); }
 
 bool GuiProcess::running() {
     if (pid <= 0) return false;

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,6 +30,7 @@ struct Twm {
                                  "IconFont \"fixed\"\nIconManagerFont \"fixed\"\n";
         pid = fork();
         if (pid == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGTERM);  // gone with the test, even a killed one
             int devnull = open("/dev/null", O_RDWR);
             dup2(devnull, 1);
             dup2(devnull, 2);
@@ -49,7 +51,7 @@ struct Twm {
 
 class GuiUnderTwm : public testing::Test {
 protected:
-    ScratchDir dir;
+    TempDir dir;
     XvfbServer server;
     Twm twm;
     Display* dpy = nullptr;

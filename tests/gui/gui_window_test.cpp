@@ -9,10 +9,12 @@
 
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <set>
 #include <thread>
 
 #include "app/theme.h"
+#include "tests/support/run_process.h"
 #include "tests/support/xvfb.h"
 
 namespace {
@@ -78,8 +80,25 @@ TEST_F(GuiWindow, SignalsAndAClosePendingAScreenshotEndWithOneShutdownRow) {
         }
         EXPECT_EQ(gui.err(), "");
         expect_log_of_one_run(log);
-        EXPECT_FALSE(file_exists(shot));
+        EXPECT_FALSE(path_exists(shot));
     }
+}
+
+TEST_F(GuiWindow, UnusableLogEndsTheRunWithStatusTwoBeforeTheExampleIsShown) {
+    const std::string other = dir.path + "/other.csv";
+    std::ofstream(other) << "when,what\n";
+    for (const std::string& log : {dir.path, other}) {
+        SCOPED_TRACE(log);
+        ProcessOptions options;
+        options.set_env = {"DISPLAY=" + display_name};
+        ProcessResult run = run_process({pagelore_binary(), "--logging", log}, options);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err.rfind("error: ", 0), 0u) << run.err;
+        EXPECT_NE(run.err.find(log), std::string::npos) << run.err;
+        EXPECT_EQ(count_of(run.err, "\n"), 1) << run.err;
+    }
+    EXPECT_EQ(read_text_file(other), "when,what\n");
 }
 
 TEST_F(GuiWindow, SizeAndPlaceFollowGeometryAndFullscreen) {

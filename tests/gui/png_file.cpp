@@ -1,34 +1,6 @@
 #include "tests/gui/png_file.h"
 
 #include <png.h>
-#include <stdlib.h>
-#include <sys/stat.h>
-
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-
-ScratchDir::ScratchDir() {
-    char pattern[] = "/tmp/pagelore-gui-XXXXXX";
-    if (mkdtemp(pattern)) path = pattern;
-}
-
-ScratchDir::~ScratchDir() {
-    std::error_code ignored;
-    if (!path.empty()) std::filesystem::remove_all(path, ignored);
-}
-
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-bool file_exists(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0;
-}
 
 bool decode_png(const std::string& path, DecodedPng& image, std::string& error) {
     png_image png{};

@@ -1,18 +1,11 @@
-// Test-side helpers for files the GUI writes: a scratch directory, whole-file reads, and
-// decoding a PNG with libpng (a standard decoder the program itself does not use).
+// Decoding a PNG with libpng (a standard decoder the program itself does not use), for tests
+// of the files the GUI writes; scratch directories and file reads come from the test support.
 #pragma once
 
 #include <string>
 #include <vector>
 
-struct ScratchDir {
-    std::string path;
-    ScratchDir();
-    ~ScratchDir();
-};
-
-std::string read_file(const std::string& path);
-bool file_exists(const std::string& path);
+#include "tests/support/temp_dir.h"
 
 struct DecodedPng {
     int width = 0;

@@ -97,13 +97,13 @@ TEST(PngWriter, StoredBlocksFollowTheRawDataSize) {
         {85, 256, {{false, 65535}, {true, 1}}, 0},  // one byte more
         {760, 560, default_window, 1277523},
     };
-    ScratchDir dir;
+    TempDir dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
         std::string path = dir.path + "/shot.png", error;
         std::vector<unsigned char> rgb = pattern_image(c.width, c.height);
         ASSERT_TRUE(write_png_rgb(path, c.width, c.height, rgb, error)) << error;
-        std::string file = read_file(path);
+        std::string file = read_text_file(path);
         if (c.file_size) {
             EXPECT_EQ(file.size(), c.file_size);
         }
@@ -132,10 +132,10 @@ TEST(PngWriter, StoredBlocksFollowTheRawDataSize) {
 }
 
 TEST(PngWriter, OnePixelImageIsTheMinimalStream) {
-    ScratchDir dir;
+    TempDir dir;
     std::string path = dir.path + "/dot.png", error;
     ASSERT_TRUE(write_png_rgb(path, 1, 1, {0xfa, 0x05, 0x80}, error)) << error;
-    std::vector<Chunk> chunks = read_chunks(read_file(path));
+    std::vector<Chunk> chunks = read_chunks(read_text_file(path));
     ASSERT_EQ(chunks.size(), 3u);
     // 78 01, final block of 4 bytes (LEN 4, NLEN fffb), filter 0 and the pixel, Adler-32.
     const unsigned char expected[] = {0x78, 0x01, 0x01, 0x04, 0x00, 0xfb, 0xff, 0x00, 0xfa, 0x05, 0x80,
@@ -144,7 +144,7 @@ TEST(PngWriter, OnePixelImageIsTheMinimalStream) {
 }
 
 TEST(PngWriter, StandardDecoderReadsBackEveryPixel) {
-    ScratchDir dir;
+    TempDir dir;
     std::string path = dir.path + "/shot.png", error;
     std::vector<unsigned char> rgb = pattern_image(760, 560);
     ASSERT_TRUE(write_png_rgb(path, 760, 560, rgb, error)) << error;
@@ -155,16 +155,22 @@ TEST(PngWriter, StandardDecoderReadsBackEveryPixel) {
     EXPECT_TRUE(image.rgb == rgb);
 }
 
-TEST(PngWriter, MissingDirectoriesAreCreated) {
-    ScratchDir dir;
-    std::string path = dir.path + "/shots/new/x.png", error;
-    ASSERT_TRUE(write_png_rgb(path, 2, 2, pattern_image(2, 2), error)) << error;
-    DecodedPng image;
-    EXPECT_TRUE(decode_png(path, image, error)) << error;
+TEST(PngWriter, MissingDirectoriesAreCreatedAndAnyValidNameIsWritten) {
+    TempDir dir;
+    const std::vector<std::string> names = {
+        "shots/new/x.png",
+        std::string(251, 'n') + ".png",  // the longest name a directory entry may have
+    };
+    for (const std::string& name : names) {
+        std::string path = dir.path + "/" + name, error;
+        ASSERT_TRUE(write_png_rgb(path, 2, 2, pattern_image(2, 2), error)) << error;
+        DecodedPng image;
+        EXPECT_TRUE(decode_png(path, image, error)) << error;
+    }
 }
 
 TEST(PngWriter, UnopenablePathFailsWithItsName) {
-    ScratchDir dir;
+    TempDir dir;
     std::ofstream(dir.path + "/plain") << "a regular file";
     std::filesystem::create_directory(dir.path + "/folder");
     const std::vector<std::string> paths = {
@@ -199,7 +205,7 @@ struct FileSizeLimit {
 };
 
 TEST(PngWriter, ShortWriteIsAFailureAndKeepsTheOldFile) {
-    ScratchDir dir;
+    TempDir dir;
     std::string path = dir.path + "/shot.png", error;
     std::ofstream(path) << "previous screenshot";
     {
@@ -207,7 +213,7 @@ TEST(PngWriter, ShortWriteIsAFailureAndKeepsTheOldFile) {
         EXPECT_FALSE(write_png_rgb(path, 760, 560, pattern_image(760, 560), error));
     }
     EXPECT_EQ(error.rfind("cannot write screenshot " + path + ": ", 0), 0u) << error;
-    EXPECT_EQ(read_file(path), "previous screenshot");
+    EXPECT_EQ(read_text_file(path), "previous screenshot");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path), {}), 1) << "no temporary file left";
 
     error.clear();
@@ -216,12 +222,12 @@ TEST(PngWriter, ShortWriteIsAFailureAndKeepsTheOldFile) {
 }
 
 TEST(PngWriter, ExistingFileIsReplacedWhole) {
-    ScratchDir dir;
+    TempDir dir;
     std::string path = dir.path + "/shot.png", error;
     std::ofstream(path) << std::string(100000, 'x');
     std::ifstream earlier_reader(path, std::ios::binary);
     ASSERT_TRUE(write_png_rgb(path, 1, 1, {1, 2, 3}, error)) << error;
-    EXPECT_EQ(read_file(path).size(), 72u);
+    EXPECT_EQ(read_text_file(path).size(), 72u);
     // A reader that opened the old file keeps seeing all of it, not a mix.
     std::string seen((std::istreambuf_iterator<char>(earlier_reader)), std::istreambuf_iterator<char>());
     EXPECT_EQ(seen, std::string(100000, 'x'));

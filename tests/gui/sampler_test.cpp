@@ -75,9 +75,9 @@ std::vector<std::string> lines_of(const std::string& text) {
 // Checks the whole log of one run: the header, sample rows, then exactly one shutdown row
 // at the end. Returns the number of sample rows.
 int check_log(const std::string& path) {
-    std::vector<std::string> lines = lines_of(read_file(path));
+    std::vector<std::string> lines = lines_of(read_text_file(path));
     if (lines.size() < 2) {
-        ADD_FAILURE() << "log too short: " << read_file(path);
+        ADD_FAILURE() << "log too short: " << read_text_file(path);
         return 0;
     }
     EXPECT_EQ(lines.front(), csv_header);
@@ -129,7 +129,7 @@ struct Driver {
 
 class Sampler : public testing::Test {
 protected:
-    ScratchDir dir;
+    TempDir dir;
     void SetUp() override {
         std::string error;
         if (!shared_xvfb(error)) GTEST_SKIP() << error;
@@ -138,7 +138,7 @@ protected:
     bool wait_for_lines(const std::string& path, size_t count, double timeout) {
         auto start = Clock::now();
         while (seconds_since(start) < timeout) {
-            std::string text = read_file(path);
+            std::string text = read_text_file(path);
             if (static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) >= count) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
@@ -154,7 +154,7 @@ TEST_F(Sampler, SamplesAtOnceThenOncePerInterval) {
     std::vector<double> arrivals;
     auto start = Clock::now();
     for (size_t lines = 2; lines <= 5; ++lines) {
-        ASSERT_TRUE(wait_for_lines(log, lines, 5.0)) << read_file(log);
+        ASSERT_TRUE(wait_for_lines(log, lines, 5.0)) << read_text_file(log);
         arrivals.push_back(seconds_since(start));
     }
     kill(driver.pid, SIGTERM);
@@ -178,15 +178,15 @@ TEST_F(Sampler, StopSignalEndsTheRunAtOnce) {
         if (c.screenshot) args.insert(args.end(), {"--screenshot", shot});
         Driver driver;
         ASSERT_TRUE(driver.start(args, dir.path));
-        ASSERT_TRUE(wait_for_lines(log, 2, 5.0)) << read_file(driver.err_path);
+        ASSERT_TRUE(wait_for_lines(log, 2, 5.0)) << read_text_file(driver.err_path);
         auto sent = Clock::now();
         kill(driver.pid, c.signal);
         EXPECT_EQ(driver.wait(5), 0);
         // Well inside the 5-second wait (and the 2-second screenshot delay) it was sleeping in.
         EXPECT_LT(seconds_since(sent), 1.0);
         EXPECT_EQ(check_log(log), 1);
-        EXPECT_EQ(read_file(driver.err_path), "");
-        EXPECT_FALSE(file_exists(shot));
+        EXPECT_EQ(read_text_file(driver.err_path), "");
+        EXPECT_FALSE(path_exists(shot));
     }
 }
 
@@ -222,7 +222,7 @@ TEST_F(Sampler, ScreenshotEndsTheRunAfterTwoSeconds) {
             EXPECT_EQ(check_log(log), c.samples);
         }
         if (c.status != 0) continue;
-        EXPECT_EQ(read_file(written).size(), 1277523u);
+        EXPECT_EQ(read_text_file(written).size(), 1277523u);
         DecodedPng image;
         std::string error;
         ASSERT_TRUE(decode_png(written, image, error)) << error;
@@ -246,7 +246,7 @@ TEST_F(Sampler, ClosedDisplayIsNeverCaptured) {
                                     {});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, "");
-    EXPECT_FALSE(file_exists(shot));
+    EXPECT_FALSE(path_exists(shot));
     EXPECT_EQ(check_log(log), 6) << "samples at 0 to 2.5 s";
 }
 
@@ -319,7 +319,7 @@ TEST(Meminfo, KeysAreMatchedWholeAndInTheirOwnColumn) {
         {"MemAvailableX: 1 kB\nSwapFreeish: 4 kB\nSwapFree: -3 kB\n", {"0", "0", "-3"}},
         {"MemFree: 1 kB\nno colon here\nMemFree: x kB\nMemFree: 2 kB\n", {"0", "2", "0"}},
     };
-    ScratchDir dir;
+    TempDir dir;
     std::string path = dir.path + "/meminfo";
     for (const Case& c : cases) {
         std::ofstream(path) << c.content;

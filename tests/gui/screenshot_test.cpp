@@ -18,7 +18,7 @@ class Capture : public testing::Test {
 protected:
     Display* display = nullptr;
     Window window = 0;
-    ScratchDir dir;
+    TempDir dir;
 
     void SetUp() override {
         std::string error;
@@ -112,7 +112,7 @@ TEST_F(Capture, FailuresWriteNoFile) {
         EXPECT_FALSE(capture(path, error, seconds));
         EXPECT_EQ(error, c.error);
         EXPECT_GE(seconds, c.min_seconds);
-        EXPECT_FALSE(file_exists(path));
+        EXPECT_FALSE(path_exists(path));
         XDestroyWindow(display, window);
     }
 }
