@@ -8,25 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/expected_text.h"
 #include "tests/support/run_process.h"
 
 namespace {
 
 const std::string usage_text =
     "usage: pagelore [common options] [app options]\n"
-    "app options: --logic --selftest --top --trend (common options come first; --logic ... is verbatim)\n"
-    "common options:\n"
-    "  --help                 show this help and exit 0 (no GUI)\n"
-    "  --version              print app name + version and exit 0\n"
-    "  --theme <name>         color theme (bare --theme lists themes, exit 0)\n"
-    "  --theme=<name>         same; BRAMBLE_THEME env fallback, CLI wins\n"
-    "  --geometry WxH         window size, 200x150..7680x4320\n"
-    "  --fullscreen           fullscreen window\n"
-    "  --screenshot FILE.png  capture own window after settle, then exit\n"
-    "  --verbose / --quiet    log verbosity\n"
-    "  --render-mode MODE     immediate|dirty|retained (default retained;\n"
-    "                         BRAMBLE_RENDER_MODE env fallback)\n"
-    "  --prerender            retained + warm caches on first frame\n"
+    "app options: --logic --selftest --top --trend (common options come first; --logic ... is verbatim)\n" +
+    std::string(expected_common_options_block) +
     "  --logging FILE.csv     CSV log (append; header timestamp,app,event,mem_available_kb,mem_free_kb,swap_free_kb)\n"
     "  --interval SECONDS     logging sample interval (default 5, must be > 0)\n";
 
@@ -45,13 +35,7 @@ const std::string theme_list =
     "  catppuccin-latte     Pastel light flavour of Catppuccin. (light)\n"
     "  solarized-light      Ink-on-cream Solarized counterpart sharing the accent set. (light)\n";
 
-const std::string mock_output =
-    "total swap in use by processes: 692224 kB (4 processes using swap)\n"
-    "  4211 postgres               524288 kB \xE2\x96\xB2 +131072 kB\n"
-    "  4212 java                   131072 kB =\n"
-    "  4213 nginx                   32768 kB \xE2\x96\xBC -32768 kB\n"
-    "  4214 sshd                     4096 kB new\n"
-    "example swap ranking, postgres swap is growing\n";
+const std::string mock_output = expected_example_report;
 
 const std::string version_text = "pagelore 1.0.0\n";
 const std::string unknown_logic = "pagelore: unknown logic command\n";

@@ -10,6 +10,7 @@
 #include "app/options.h"
 #include "app/theme.h"
 #include "toolkit/render/render_mode.h"
+#include "tests/support/expected_text.h"
 #include "toolkit/render/rounded_style.h"
 
 namespace {
@@ -195,19 +196,8 @@ TEST(RenderModeOption, CommandLineBeatsTheEnvironment) {
 
 TEST_F(OptionParser, WithoutSampleColumnsLoggingIsRefused) {
     const std::string usage =
-        "usage: pagelore [common options] [app options]\n" + std::string(app_help) + "\n"
-        "common options:\n"
-        "  --help                 show this help and exit 0 (no GUI)\n"
-        "  --version              print app name + version and exit 0\n"
-        "  --theme <name>         color theme (bare --theme lists themes, exit 0)\n"
-        "  --theme=<name>         same; BRAMBLE_THEME env fallback, CLI wins\n"
-        "  --geometry WxH         window size, 200x150..7680x4320\n"
-        "  --fullscreen           fullscreen window\n"
-        "  --screenshot FILE.png  capture own window after settle, then exit\n"
-        "  --verbose / --quiet    log verbosity\n"
-        "  --render-mode MODE     immediate|dirty|retained (default retained;\n"
-        "                         BRAMBLE_RENDER_MODE env fallback)\n"
-        "  --prerender            retained + warm caches on first frame\n"
+        "usage: pagelore [common options] [app options]\n" + std::string(app_help) + "\n" +
+        expected_common_options_block +
         "  --logging/--interval   not supported by this app: one-shot file/content\n"
         "operation, no sampled state (see README)\n";
     struct Case {

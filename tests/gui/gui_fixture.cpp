@@ -3,15 +3,10 @@
 #include <regex>
 #include <sstream>
 
+#include "tests/support/expected_text.h"
 #include "tests/support/xvfb.h"
 
-const char* const example_report =
-    "total swap in use by processes: 692224 kB (4 processes using swap)\n"
-    "  4211 postgres               524288 kB \xE2\x96\xB2 +131072 kB\n"
-    "  4212 java                   131072 kB =\n"
-    "  4213 nginx                   32768 kB \xE2\x96\xBC -32768 kB\n"
-    "  4214 sshd                     4096 kB new\n"
-    "example swap ranking, postgres swap is growing\n";
+const char* const example_report = expected_example_report;
 
 void GuiTest::SetUp() {
     std::string error;

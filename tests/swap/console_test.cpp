@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "swap/console.h"
+#include "tests/support/expected_text.h"
 #include "tests/support/run_process.h"
 #include "tests/swap/proc_fixture.h"
 
@@ -219,13 +220,7 @@ TEST(Console, PrintResultWritesOutputThenMessages) {
 
 TEST(MockReport, ShowsEveryKindOfTrendMark) {
     RunResult r = mock_report();
-    EXPECT_EQ(r.output,
-              "total swap in use by processes: 692224 kB (4 processes using swap)\n"
-              "  4211 postgres               524288 kB \xE2\x96\xB2 +131072 kB\n"
-              "  4212 java                   131072 kB =\n"
-              "  4213 nginx                   32768 kB \xE2\x96\xBC -32768 kB\n"
-              "  4214 sshd                     4096 kB new\n"
-              "example swap ranking, postgres swap is growing\n");
+    EXPECT_EQ(r.output, expected_example_report);
     EXPECT_TRUE(r.messages.empty());
     EXPECT_EQ(r.status, 0);
 }
