@@ -17,8 +17,9 @@ static bool offer_key(XKeyEvent& event) {
     int count = XLookupString(&event, typed, 31, &keysym, nullptr);
     typed[count > 0 ? count : 0] = '\0';
     const int key = static_cast<int>(keysym);
-    return top_entry->on_key(key, typed) || scan_button->on_key(key) || selftest_button->on_key(key) ||
-           example_button->on_key(key) || trend_check->on_key(key) || results_view->on_key(key, typed);
+    return top_entry->on_key(key, typed) || scan_button->on_key(key) ||
+           selftest_button->on_key(key) || example_button->on_key(key) ||
+           trend_check->on_key(key) || results_view->on_key(key, typed);
 }
 
 static bool offer_press(const XButtonEvent& event) {

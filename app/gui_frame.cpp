@@ -14,18 +14,12 @@ void paint_frame() {
     // The buttons' shadows reach into the status strip, the text view's into the last-line
     // strip: each strip is cleared just before its label.
     const std::vector<FrameStep> steps = {
-        {[] { top_n_label->paint(); }},
-        {[] { subtitle_label->paint(); }},
-        {[] { top_entry->paint(); }},
-        {[] { scan_button->paint(); }},
-        {[] { selftest_button->paint(); }},
-        {[] { example_button->paint(); }},
-        {[] { trend_check->paint(); }},
-        {nullptr, 20, 124, 720, 22},
-        {[] { status_label->paint(); }},
-        {[] { results_view->paint(); }},
-        {nullptr, 20, 520, 720, 22},
-        {[] { last_line_label->paint(); }},
+        {[] { top_n_label->paint(); }},     {[] { subtitle_label->paint(); }},
+        {[] { top_entry->paint(); }},       {[] { scan_button->paint(); }},
+        {[] { selftest_button->paint(); }}, {[] { example_button->paint(); }},
+        {[] { trend_check->paint(); }},     {nullptr, 20, 124, 720, 22},
+        {[] { status_label->paint(); }},    {[] { results_view->paint(); }},
+        {nullptr, 20, 520, 720, 22},        {[] { last_line_label->paint(); }},
     };
     render_frame(display, main_window, steps);
 }

@@ -19,10 +19,11 @@ static const char* const initial_view_text =
 
 // "default" (theme colours, grey without a theme) and "dark"; the first "default" is current.
 static void register_styles(StyleRegistry& registry) {
-    registry.add_style("default", theme_rgb(2, Rgb{225, 225, 225}), theme_rgb(5, Rgb{120, 120, 120}),
-                       theme_rgb(1, Rgb{60, 60, 60}), theme_rgb(1, Rgb{20, 20, 20}), 6, 1, style_font);
-    registry.add_style("dark", Rgb{45, 45, 48}, Rgb{20, 20, 22}, Rgb{200, 200, 200}, Rgb{240, 240, 240}, 6, 1,
-                       style_font);
+    registry.add_style("default", theme_rgb(2, Rgb{225, 225, 225}),
+                       theme_rgb(5, Rgb{120, 120, 120}), theme_rgb(1, Rgb{60, 60, 60}),
+                       theme_rgb(1, Rgb{20, 20, 20}), 6, 1, style_font);
+    registry.add_style("dark", Rgb{45, 45, 48}, Rgb{20, 20, 22}, Rgb{200, 200, 200},
+                       Rgb{240, 240, 240}, 6, 1, style_font);
     for (std::size_t i = 0; i < registry.styles.size(); ++i) {
         if (registry.styles[i].name == "default") {
             registry.current = static_cast<int>(i);
@@ -66,7 +67,8 @@ static void build_widgets() {
     widget_context.styles = style_registry;
 
     top_n_label = label_new("Top N:", 17, 115);
-    subtitle_label = label_new("Swap use per process; trend compares with the last check.", 55, 720);
+    subtitle_label =
+        label_new("Swap use per process; trend compares with the last check.", 55, 720);
     top_entry = make_top_entry();
     scan_button = button_new("Scan processes", 20, 160);
     selftest_button = button_new("Run selftest", 190, 140);
@@ -76,7 +78,8 @@ static void build_widgets() {
     results_view = make_results_view();
     last_line_label = label_new("", 520, 720);
 
-    gui_action_widgets = GuiActionWidgets{top_entry, trend_check, results_view, status_label, last_line_label};
+    gui_action_widgets =
+        GuiActionWidgets{top_entry, trend_check, results_view, status_label, last_line_label};
 }
 
 // Each action paints a frame when it is done.

@@ -27,8 +27,8 @@ Window create_main_window(Display* dpy, int screen, const CommonOptions& options
         width = static_cast<unsigned>(DisplayWidth(dpy, screen) - 2);
         height = static_cast<unsigned>(DisplayHeight(dpy, screen) - 2);
     }
-    return XCreateSimpleWindow(dpy, RootWindow(dpy, screen), x, y, width, height, 1, BlackPixel(dpy, screen),
-                               window_background(dpy, screen));
+    return XCreateSimpleWindow(dpy, RootWindow(dpy, screen), x, y, width, height, 1,
+                               BlackPixel(dpy, screen), window_background(dpy, screen));
 }
 
 Atom announce_main_window(Display* dpy, Window window) {

@@ -6,8 +6,8 @@
 struct CommonOptions;
 
 // KeyPress, ButtonPress, ButtonRelease, PointerMotion, Exposure and StructureNotify.
-constexpr long gui_event_mask = KeyPressMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
-                                ExposureMask | StructureNotifyMask;
+constexpr long gui_event_mask = KeyPressMask | ButtonPressMask | ButtonReleaseMask |
+                                PointerMotionMask | ExposureMask | StructureNotifyMask;
 
 // Creates (does not map) the window: with fullscreen at (0, 0), two pixels smaller than the
 // screen; otherwise at (20, 20), width and height from options, 760 x 560 where they are 0.

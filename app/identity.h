@@ -7,7 +7,8 @@
 inline const char* const app_name = "pagelore";
 inline const char* const app_version = "1.0.0";
 inline const char* const app_help =
-    "app options: --logic --selftest --top --trend (common options come first; --logic ... is verbatim)";
+    "app options: --logic --selftest --top --trend (common options come first; --logic ... is "
+    "verbatim)";
 
 // Option forms the parser lets through to the application; a form ending in "=" admits any
 // argument that begins with it.
@@ -16,4 +17,5 @@ inline const std::vector<std::string> app_options = {
 };
 
 // The sample columns of the CSV log; naming them is what makes --logging and --interval legal.
-inline const std::vector<std::string> log_columns = {"mem_available_kb", "mem_free_kb", "swap_free_kb"};
+inline const std::vector<std::string> log_columns = {"mem_available_kb", "mem_free_kb",
+                                                     "swap_free_kb"};

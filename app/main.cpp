@@ -27,7 +27,8 @@ static int run_logic(const std::vector<std::string>& args) {
         return 0;
     }
     if (command == "selftest") return run_and_print({"--selftest"});
-    if (command == "run") return run_and_print(std::vector<std::string>(args.begin() + 2, args.end()));
+    if (command == "run")
+        return run_and_print(std::vector<std::string>(args.begin() + 2, args.end()));
     std::fputs("pagelore: unknown logic command\n", stderr);
     return 2;
 }

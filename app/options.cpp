@@ -59,7 +59,8 @@ int usage_error(const std::string& message) {
     return 2;
 }
 
-bool option_value(const char* arg, int& index, int argc, const char* const* argv, std::string& value) {
+bool option_value(const char* arg, int& index, int argc, const char* const* argv,
+                  std::string& value) {
     if (const char* eq = std::strchr(arg, '=')) {
         value = eq + 1;
         return true;
@@ -137,7 +138,8 @@ static int geometry_option(const char* arg, int& index, int argc, const char* co
 static int interval_option(const char* arg, int& index, int argc, const char* const* argv,
                            CommonOptions& options) {
     std::string value;
-    if (!option_value(arg, index, argc, argv, value)) return usage_error("--interval needs seconds");
+    if (!option_value(arg, index, argc, argv, value))
+        return usage_error("--interval needs seconds");
     char* end = nullptr;
     options.interval = std::strtod(value.c_str(), &end);
     if (*end != '\0' || !(options.interval > 0))
@@ -178,7 +180,8 @@ static bool is_app_option(const char* arg, const std::vector<std::string>& app_o
 static void apply_render_mode(const CommonOptions& options) {
     if (options.render_mode.empty() && !options.prerender) return;
     RenderMode& mode = render_mode();
-    if (options.prerender || options.render_mode == "retained" || options.render_mode == "prerender")
+    if (options.prerender || options.render_mode == "retained" ||
+        options.render_mode == "prerender")
         mode = RenderMode::Retained;
     else if (options.render_mode == "immediate")
         mode = RenderMode::Immediate;
@@ -212,23 +215,28 @@ int parse_common_options(int argc, const char* const* argv, const std::string& a
         } else if (std::strcmp(arg, "--fullscreen") == 0) {
             options.fullscreen = true;
         } else if (is_option(arg, "--screenshot")) {
-            rc = path_option(arg, i, argc, argv, "--screenshot needs a file", options.screenshot_path);
+            rc = path_option(arg, i, argc, argv, "--screenshot needs a file",
+                             options.screenshot_path);
         } else if (std::strcmp(arg, "--verbose") == 0) {
             options.verbosity = 1;
         } else if (std::strcmp(arg, "--quiet") == 0) {
             options.verbosity = -1;
         } else if (is_option(arg, "--logging")) {
-            rc = sampling ? path_option(arg, i, argc, argv, "--logging needs a file", options.logging_path)
+            rc = sampling ? path_option(arg, i, argc, argv, "--logging needs a file",
+                                        options.logging_path)
                           : usage_error("--logging not supported by this app");
         } else if (is_option(arg, "--interval")) {
-            rc = sampling ? interval_option(arg, i, argc, argv, options)
-                          : usage_error("--interval not supported by this app (logging is N/A, see README)");
+            rc = sampling
+                     ? interval_option(arg, i, argc, argv, options)
+                     : usage_error(
+                           "--interval not supported by this app (logging is N/A, see README)");
         } else if (std::strcmp(arg, "--prerender") == 0) {
             options.prerender = true;
         } else if (is_option(arg, "--render-mode")) {
             rc = render_mode_option(arg, i, argc, argv, options);
         } else if (starts_with(arg, "--")) {
-            if (!is_app_option(arg, app_options)) return usage_error(std::string("unknown option ") + arg);
+            if (!is_app_option(arg, app_options))
+                return usage_error(std::string("unknown option ") + arg);
             options.app_args.push_back(arg);
         } else {
             options.app_args.push_back(arg);

@@ -12,11 +12,11 @@ struct CommonOptions {
     uint32_t width = 0;            // 0: not given
     uint32_t height = 0;
     bool fullscreen = false;
-    std::string screenshot_path;   // empty: no screenshot
-    int32_t verbosity = 0;         // 1 verbose, -1 quiet
-    std::string logging_path;      // empty: no CSV log
-    double interval = 5.0;         // seconds between samples
-    std::string render_mode;       // exactly as given on the command line
+    std::string screenshot_path;  // empty: no screenshot
+    int32_t verbosity = 0;        // 1 verbose, -1 quiet
+    std::string logging_path;     // empty: no CSV log
+    double interval = 5.0;        // seconds between samples
+    std::string render_mode;      // exactly as given on the command line
     bool prerender = false;
     std::vector<std::string> app_args;  // everything that is not a common option, in order
 };
@@ -43,4 +43,5 @@ int usage_error(const std::string& message);
 
 // The value of an option: the text after the first "=" of arg (possibly empty), else the next
 // argument whatever it looks like (index then moves past it). False when there is neither.
-bool option_value(const char* arg, int& index, int argc, const char* const* argv, std::string& value);
+bool option_value(const char* arg, int& index, int argc, const char* const* argv,
+                  std::string& value);

@@ -30,7 +30,8 @@ static uint32_t adler32(const std::vector<unsigned char>& data) {
 }
 
 static void put_u32_be(std::vector<unsigned char>& out, uint32_t value) {
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<unsigned char>(value >> shift));
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(static_cast<unsigned char>(value >> shift));
 }
 
 static void put_u16_le(std::vector<unsigned char>& out, uint32_t value) {
@@ -52,7 +53,8 @@ bool write_png_chunk(FILE* file, const char* type, const std::vector<unsigned ch
 }
 
 // Every row starts with filter byte 0 (None).
-static std::vector<unsigned char> raw_rows(int width, int height, const std::vector<unsigned char>& rgb) {
+static std::vector<unsigned char> raw_rows(int width, int height,
+                                           const std::vector<unsigned char>& rgb) {
     size_t row_bytes = static_cast<size_t>(width) * 3;
     std::vector<unsigned char> raw;
     raw.reserve(static_cast<size_t>(height) * (row_bytes + 1));
@@ -75,7 +77,8 @@ static std::vector<unsigned char> zlib_stored(const std::vector<unsigned char>& 
         out.push_back(last ? 1 : 0);
         put_u16_le(out, static_cast<uint32_t>(len));
         put_u16_le(out, static_cast<uint32_t>(~len & 0xffff));
-        out.insert(out.end(), raw.begin() + static_cast<long>(pos), raw.begin() + static_cast<long>(pos + len));
+        out.insert(out.end(), raw.begin() + static_cast<long>(pos),
+                   raw.begin() + static_cast<long>(pos + len));
         pos += len;
         if (last) break;
     }
@@ -83,7 +86,8 @@ static std::vector<unsigned char> zlib_stored(const std::vector<unsigned char>& 
     return out;
 }
 
-static bool write_png_file(FILE* file, int width, int height, const std::vector<unsigned char>& rgb) {
+static bool write_png_file(FILE* file, int width, int height,
+                           const std::vector<unsigned char>& rgb) {
     static const unsigned char signature[8] = {0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a};
     std::vector<unsigned char> header;
     put_u32_be(header, static_cast<uint32_t>(width));
@@ -99,7 +103,8 @@ static bool write_png_file(FILE* file, int width, int height, const std::vector<
 static std::string temporary_name(const std::string& path) {
     size_t slash = path.rfind('/');
     size_t base = slash == std::string::npos ? 0 : slash + 1;
-    return path.substr(0, base) + "." + path.substr(base, 200) + "." + std::to_string(getpid()) + ".tmp";
+    return path.substr(0, base) + "." + path.substr(base, 200) + "." + std::to_string(getpid()) +
+           ".tmp";
 }
 
 // O_EXCL: never writes through a link someone left under that name.
@@ -111,9 +116,10 @@ static FILE* open_new_file(const std::string& path) {
     return file;
 }
 
-bool write_png_rgb(const std::string& path, int width, int height, const std::vector<unsigned char>& rgb,
-                   std::string& error) {
-    if (width <= 0 || height <= 0 || rgb.size() < static_cast<size_t>(width) * static_cast<size_t>(height) * 3) {
+bool write_png_rgb(const std::string& path, int width, int height,
+                   const std::vector<unsigned char>& rgb, std::string& error) {
+    if (width <= 0 || height <= 0 ||
+        rgb.size() < static_cast<size_t>(width) * static_cast<size_t>(height) * 3) {
         error = "cannot write screenshot " + path + ": bad image size";
         return false;
     }

@@ -10,8 +10,8 @@
 // missing directories on the way. The file is replaced whole: a reader never sees a
 // half-written image. False with error set ("cannot write screenshot " + path ...) when the
 // file cannot be opened or any write fails.
-bool write_png_rgb(const std::string& path, int width, int height, const std::vector<unsigned char>& rgb,
-                   std::string& error);
+bool write_png_rgb(const std::string& path, int width, int height,
+                   const std::vector<unsigned char>& rgb, std::string& error);
 
 // Writes one chunk: length, 4-character type, data, CRC-32 of type and data. False when a
 // write falls short.

@@ -9,9 +9,10 @@
 #include <vector>
 
 // Pixels are split as 0xRRGGBB, the layout of the usual 24-bit TrueColor visual.
-static bool grab_rgb(Display* display, Window window, int width, int height, std::vector<unsigned char>& rgb) {
-    XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height),
-                              AllPlanes, ZPixmap);
+static bool grab_rgb(Display* display, Window window, int width, int height,
+                     std::vector<unsigned char>& rgb) {
+    XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(width),
+                              static_cast<unsigned>(height), AllPlanes, ZPixmap);
     if (!image) return false;
     rgb.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 3, 0);
     unsigned char* out = rgb.data();
@@ -27,8 +28,8 @@ static bool grab_rgb(Display* display, Window window, int width, int height, std
     return true;
 }
 
-bool capture_window_png(Display* display, Window window, int width, int height, const std::string& path,
-                        std::string& error) {
+bool capture_window_png(Display* display, Window window, int width, int height,
+                        const std::string& path, std::string& error) {
     XWindowAttributes attributes;
     if (XGetWindowAttributes(display, window, &attributes)) {
         width = attributes.width;
@@ -43,7 +44,8 @@ bool capture_window_png(Display* display, Window window, int width, int height, 
             error = "XGetImage failed";
             return false;
         }
-        bool black = std::all_of(rgb.begin(), rgb.end(), [](unsigned char byte) { return byte == 0; });
+        bool black =
+            std::all_of(rgb.begin(), rgb.end(), [](unsigned char byte) { return byte == 0; });
         if (!black) return write_png_rgb(path, width, height, rgb, error);
         if (retries >= 2) break;
     }

@@ -10,5 +10,5 @@
 // each after a sync and 0.3 s of sleep. The caller holds XLockDisplay when other threads use
 // the display. False with error set: "XGetImage failed", "screenshot is solid black after
 // retries", or the writer's error.
-bool capture_window_png(Display* display, Window window, int width, int height, const std::string& path,
-                        std::string& error);
+bool capture_window_png(Display* display, Window window, int width, int height,
+                        const std::string& path, std::string& error);

@@ -9,12 +9,12 @@ struct ThemeColor {
 };
 
 struct Theme {
-    const char* name;          // command-line key, lower case with hyphens
+    const char* name;  // command-line key, lower case with hyphens
     const char* display_name;
     const char* description;
     bool dark;
-    ThemeColor colors[18];     // 0 window bg, 1 text, 2 surface, 3 accent, 4 selection,
-                               // 5 active surface, 6 muted text, 7..17 rest of the palette
+    ThemeColor colors[18];  // 0 window bg, 1 text, 2 surface, 3 accent, 4 selection,
+                            // 5 active surface, 6 muted text, 7..17 rest of the palette
 };
 
 constexpr int theme_count = 12;

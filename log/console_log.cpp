@@ -7,7 +7,8 @@
 #include "sys/utc_time.h"
 
 ConsoleLog console_log;
-const char* const console_log_header = "timestamp,app,event,swap_total_kb,swap_free_kb,pswpin,pswpout";
+const char* const console_log_header =
+    "timestamp,app,event,swap_total_kb,swap_free_kb,pswpin,pswpout";
 static bool exit_hook_registered = false;
 
 static void write_event(const char* event) {
@@ -31,8 +32,8 @@ bool console_log_sample(const std::string& path, std::string& message) {
     std::string first;
     bool has_header = read_first_line(path, first);
     if (has_header && first != console_log_header) {
-        message = "pagelore: error: logging file " + path + " exists with different header '" + first +
-                  "', expected '" + console_log_header + "'; refusing to append/truncate";
+        message = "pagelore: error: logging file " + path + " exists with different header '" +
+                  first + "', expected '" + console_log_header + "'; refusing to append/truncate";
         return false;
     }
     if (console_log.stream && console_log.path != path) console_log_shutdown();

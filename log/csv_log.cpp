@@ -17,8 +17,8 @@ static std::string expected_header(const std::vector<std::string>& columns) {
     return header;
 }
 
-bool CsvLog::open(const std::string& path, const std::string& app_name, const std::vector<std::string>& column_names,
-                  std::string& error) {
+bool CsvLog::open(const std::string& path, const std::string& app_name,
+                  const std::vector<std::string>& column_names, std::string& error) {
     app = app_name;
     columns = column_names;
     make_parent_dirs(path);
@@ -32,8 +32,8 @@ bool CsvLog::open(const std::string& path, const std::string& app_name, const st
             while (n > 0 && (first[n - 1] == '\r' || first[n - 1] == '\n')) --n;
             first[n] = '\0';
             if (header != first) {
-                error = "logging file " + path + " exists with different header '" + first + "', expected '" +
-                        header + "'; refusing to append/truncate";
+                error = "logging file " + path + " exists with different header '" + first +
+                        "', expected '" + header + "'; refusing to append/truncate";
                 std::fclose(existing);
                 return false;
             }

@@ -15,8 +15,8 @@ struct CsvLog {
 
     // Refuses an existing file whose first line is another header; writes the header to a
     // new or empty file. False with error set when the file cannot be used.
-    bool open(const std::string& path, const std::string& app, const std::vector<std::string>& columns,
-              std::string& error);
+    bool open(const std::string& path, const std::string& app,
+              const std::vector<std::string>& columns, std::string& error);
     // One timestamped row; values beyond the columns are ignored, missing ones empty.
     // Does nothing when not open. The caller holds log_mutex.
     void write_row(const std::vector<std::string>& values, const std::string& event);

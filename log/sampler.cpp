@@ -45,9 +45,12 @@ std::vector<std::string> read_meminfo_file(const char* path) {
             char key[64];
             long value;
             if (std::sscanf(line, "%63[^:]: %ld", key, &value) != 2) continue;
-            if (std::strcmp(key, "MemAvailable") == 0) available = value;
-            else if (std::strcmp(key, "MemFree") == 0) mem_free = value;
-            else if (std::strcmp(key, "SwapFree") == 0) swap_free = value;
+            if (std::strcmp(key, "MemAvailable") == 0)
+                available = value;
+            else if (std::strcmp(key, "MemFree") == 0)
+                mem_free = value;
+            else if (std::strcmp(key, "SwapFree") == 0)
+                swap_free = value;
         }
         std::fclose(file);
     }
@@ -70,8 +73,8 @@ double wait_seconds(bool screenshot, bool logging, double next_sample_at, double
     return 86400.0;
 }
 
-bool start_sampler(Display* display, Window window, const std::string& app, const std::vector<std::string>& columns,
-                   std::string& error) {
+bool start_sampler(Display* display, Window window, const std::string& app,
+                   const std::vector<std::string>& columns, std::string& error) {
     open_pipe(wake_pipe);
     if (!sampler_settings.logging_path.empty()) {
         if (!gui_log.open(sampler_settings.logging_path, app, columns, error)) return false;
@@ -122,7 +125,8 @@ static void take_screenshot(Display* display, Window window, const SamplerSettin
         std::fprintf(stderr, "error: %s\n", error.c_str());
         end_process(1);
     }
-    if (settings.verbosity >= 0) std::fprintf(stderr, "screenshot written to %s\n", settings.screenshot_path.c_str());
+    if (settings.verbosity >= 0)
+        std::fprintf(stderr, "screenshot written to %s\n", settings.screenshot_path.c_str());
     end_process(0);
 }
 
@@ -137,7 +141,8 @@ void sampler_main(Display* display, Window window) {
         next_sample_at = settings.interval;
     }
     while (stop_requested.load() == 0) {
-        auto since = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+        auto since = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - start);
         double elapsed = static_cast<double>(since.count()) / 1000.0;
         if (screenshot && elapsed >= screenshot_delay) {
             take_screenshot(display, window, settings);

@@ -14,14 +14,14 @@
 #include <vector>
 
 // capture_window_png's shape; the capture lives above this folder, so it is handed in.
-using CaptureFunction = bool (*)(Display* display, Window window, int width, int height, const std::string& path,
-                                 std::string& error);
+using CaptureFunction = bool (*)(Display* display, Window window, int width, int height,
+                                 const std::string& path, std::string& error);
 
 struct SamplerSettings {
-    std::string logging_path;     // empty: no samples
-    double interval = 5.0;        // seconds between samples, > 0
-    std::string screenshot_path;  // empty: no screenshot
-    int verbosity = 0;            // -1 keeps "screenshot written to" off stderr
+    std::string logging_path;           // empty: no samples
+    double interval = 5.0;              // seconds between samples, > 0
+    std::string screenshot_path;        // empty: no screenshot
+    int verbosity = 0;                  // -1 keeps "screenshot written to" off stderr
     CaptureFunction capture = nullptr;  // must be set when screenshot_path is
 };
 
@@ -46,8 +46,8 @@ std::vector<std::string> read_meminfo_file(const char* path);
 // atexit), installs on_stop_signal for SIGTERM and SIGINT and starts sampler_main
 // detached. False with error set when the log cannot be opened; no handler or thread is
 // started then.
-bool start_sampler(Display* display, Window window, const std::string& app, const std::vector<std::string>& columns,
-                   std::string& error);
+bool start_sampler(Display* display, Window window, const std::string& app,
+                   const std::vector<std::string>& columns, std::string& error);
 
 // The thread body; never returns.
 [[noreturn]] void sampler_main(Display* display, Window window);

@@ -4,7 +4,7 @@
 set -eu
 
 packages=(
-  g++ cmake make pkg-config
+  g++ cmake make pkg-config clang-format
   libx11-dev libxtst-dev
   libgtest-dev
   xvfb xfonts-base twm xdotool x11-utils

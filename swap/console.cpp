@@ -57,7 +57,8 @@ RunResult failure(RunResult result, int status, std::string message) {
 
 // The value of "--name VALUE" or "--name=VALUE" at args[i]; the bare form consumes the next
 // argument. False when the bare form is the last argument.
-bool option_value(const std::vector<std::string>& args, std::size_t& i, const char* name, std::string& value) {
+bool option_value(const std::vector<std::string>& args, std::size_t& i, const char* name,
+                  std::string& value) {
     const std::string& arg = args[i];
     if (arg.size() > std::strlen(name)) {
         value = arg.substr(std::strlen(name) + 1);
@@ -76,8 +77,10 @@ bool take_common_options(const std::vector<std::string>& args, ConsoleSettings& 
         const std::string& arg = args[i];
         std::string value;
         if (const char* option = gui_option_named(arg)) {
-            result = failure(result, 2,
-                             format_line("pagelore: error: console-only app: GUI option %s is not supported", option));
+            result = failure(
+                result, 2,
+                format_line("pagelore: error: console-only app: GUI option %s is not supported",
+                            option));
             return false;
         } else if (arg == "--logging" || starts_with(arg, "--logging=")) {
             if (!option_value(args, i, "--logging", value) || value.empty()) {
@@ -87,12 +90,16 @@ bool take_common_options(const std::vector<std::string>& args, ConsoleSettings& 
             settings.logging_path = value;
         } else if (arg == "--interval" || starts_with(arg, "--interval=")) {
             if (!option_value(args, i, "--interval", value)) {
-                result = failure(result, 2, format_line("pagelore: error: --interval needs a value (seconds > 0)"));
+                result =
+                    failure(result, 2,
+                            format_line("pagelore: error: --interval needs a value (seconds > 0)"));
                 return false;
             }
             if (!valid_interval(value, settings.interval)) {
-                result = failure(result, 2,
-                                 format_line("pagelore: error: invalid --interval '%s' (want seconds > 0)", value.c_str()));
+                result = failure(
+                    result, 2,
+                    format_line("pagelore: error: invalid --interval '%s' (want seconds > 0)",
+                                value.c_str()));
                 return false;
             }
         } else if (arg == "--verbose") {
@@ -129,7 +136,8 @@ bool answer_help(const std::vector<std::string>& remaining, RunResult& result) {
     return false;
 }
 
-bool take_run_options(const std::vector<std::string>& args, ConsoleSettings& settings, RunResult& result) {
+bool take_run_options(const std::vector<std::string>& args, ConsoleSettings& settings,
+                      RunResult& result) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (arg == "--selftest") {
@@ -173,9 +181,10 @@ RunResult run_console_on(const std::vector<std::string>& args, const std::string
             return failure(result, 2, format_line("%s", message.c_str()));
     }
     if (settings.verbosity == 1)
-        result.messages.push_back(format_line("pagelore: console options: logging=%s interval=%gs verbosity=1",
-                                              settings.logging_path.empty() ? "off" : settings.logging_path.c_str(),
-                                              settings.interval));
+        result.messages.push_back(
+            format_line("pagelore: console options: logging=%s interval=%gs verbosity=1",
+                        settings.logging_path.empty() ? "off" : settings.logging_path.c_str(),
+                        settings.interval));
     if (!take_run_options(remaining, settings, result)) return result;
 
     std::vector<SwapEntry> entries;
@@ -187,12 +196,14 @@ RunResult run_console_on(const std::vector<std::string>& args, const std::string
     format_report(result.output, entries, total_kb, settings.top_n, settings.trend, cache_path);
     if (settings.trend || settings.selftest) save_trend_cache(cache_path, entries);
     if (settings.selftest)
-        append_format(result.output, "selftest: ok (%zu swap users, total %ld kB, cache %s)\n", entries.size(),
-                      total_kb, cache_path.c_str());
+        append_format(result.output, "selftest: ok (%zu swap users, total %ld kB, cache %s)\n",
+                      entries.size(), total_kb, cache_path.c_str());
     return result;
 }
 
-RunResult run_console(const std::vector<std::string>& args) { return run_console_on(args, "/proc"); }
+RunResult run_console(const std::vector<std::string>& args) {
+    return run_console_on(args, "/proc");
+}
 
 void print_result(const RunResult& result) {
     std::fwrite(result.output.data(), 1, result.output.size(), stdout);

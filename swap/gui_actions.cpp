@@ -13,7 +13,8 @@
 
 GuiActionWidgets gui_action_widgets;
 
-static const char* const bad_top_message = "pagelore: GUI top must be between 0 and 100 (empty = 10)";
+static const char* const bad_top_message =
+    "pagelore: GUI top must be between 0 and 100 (empty = 10)";
 static const std::size_t last_line_limit = 110;
 
 static bool is_trim_byte(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
@@ -66,7 +67,8 @@ void show_result(const RunResult& result, const std::string& status) {
     const GuiActionWidgets& w = gui_action_widgets;
     print_result(result);
     std::string view_text = sanitize_for_display(result.output);
-    for (const std::string& message : result.messages) view_text += sanitize_for_display(message) + "\n";
+    for (const std::string& message : result.messages)
+        view_text += sanitize_for_display(message) + "\n";
     w.results_view->set_text(view_text);
     w.status_label->set_text(sanitize_for_display(status));
     if (result.messages.empty())
@@ -76,7 +78,8 @@ void show_result(const RunResult& result, const std::string& status) {
 }
 
 void show_last_line(const RunResult& result) {
-    gui_action_widgets.last_line_label->set_text(last_display_line(sanitize_for_display(result.output)));
+    gui_action_widgets.last_line_label->set_text(
+        last_display_line(sanitize_for_display(result.output)));
 }
 
 std::string last_display_line(const std::string& text) {

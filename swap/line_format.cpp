@@ -7,7 +7,8 @@ static std::string format_va(const char* format, va_list args) {
     char line[8192];
     int n = std::vsnprintf(line, sizeof line, format, args);
     if (n < 0) return std::string();
-    return std::string(line, static_cast<std::size_t>(n) < sizeof line ? static_cast<std::size_t>(n) : sizeof line - 1);
+    return std::string(line, static_cast<std::size_t>(n) < sizeof line ? static_cast<std::size_t>(n)
+                                                                       : sizeof line - 1);
 }
 
 std::string format_line(const char* format, ...) {

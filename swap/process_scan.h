@@ -10,4 +10,5 @@
 // and adds every readable process's VmSwap to total_kb. root is the process table to walk
 // ("/proc" for the program; tests pass a fixture tree). False, with errno set, only when root
 // itself cannot be opened; processes that vanish or cannot be read are skipped.
-bool scan_processes(std::vector<SwapEntry>& entries, long& total_kb, const std::string& root = "/proc");
+bool scan_processes(std::vector<SwapEntry>& entries, long& total_kb,
+                    const std::string& root = "/proc");

@@ -18,17 +18,18 @@ static std::string name_column(const SwapEntry& e) {
     return mask_control_bytes(std::string(e.name, strnlen(e.name, 20)));
 }
 
-void format_report(std::string& out, std::vector<SwapEntry>& entries, long total_kb, int top_n, bool trend,
-                   const std::string& cache_path) {
+void format_report(std::string& out, std::vector<SwapEntry>& entries, long total_kb, int top_n,
+                   bool trend, const std::string& cache_path) {
     rank_entries(entries);
-    append_format(out, "total swap in use by processes: %ld kB (%zu processes using swap)\n", total_kb,
-                  entries.size());
+    append_format(out, "total swap in use by processes: %ld kB (%zu processes using swap)\n",
+                  total_kb, entries.size());
     if (top_n <= 0) return;
     std::size_t rows = std::min(static_cast<std::size_t>(top_n), entries.size());
     if (trend) lookup_previous_kbs(cache_path, entries, rows);
     for (std::size_t i = 0; i < rows; ++i) {
         SwapEntry& e = entries[i];
         std::string suffix = trend ? trend_mark_for(e) : std::string();
-        append_format(out, "%6d %-20.20s %8ld kB%s\n", e.pid, name_column(e).c_str(), e.swap_kb, suffix.c_str());
+        append_format(out, "%6d %-20.20s %8ld kB%s\n", e.pid, name_column(e).c_str(), e.swap_kb,
+                      suffix.c_str());
     }
 }

@@ -11,5 +11,5 @@ void rank_entries(std::vector<SwapEntry>& entries);
 
 // Ranks entries in place, then appends the total line and up to top_n rows to out. With trend
 // set, each row ends in its trend mark against the cache at cache_path, which is read once.
-void format_report(std::string& out, std::vector<SwapEntry>& entries, long total_kb, int top_n, bool trend,
-                   const std::string& cache_path);
+void format_report(std::string& out, std::vector<SwapEntry>& entries, long total_kb, int top_n,
+                   bool trend, const std::string& cache_path);

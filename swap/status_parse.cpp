@@ -14,7 +14,8 @@ static void apply_name(std::string_view value, SwapEntry& entry) {
     std::size_t begin = 0;
     while (begin < value.size() && is_c_space(value[begin])) ++begin;
     std::size_t end = begin;
-    while (end < value.size() && end - begin < sizeof entry.name - 1 && !is_c_space(value[end])) ++end;
+    while (end < value.size() && end - begin < sizeof entry.name - 1 && !is_c_space(value[end]))
+        ++end;
     if (end == begin) return;
     std::memcpy(entry.name, value.data() + begin, end - begin);
     entry.name[end - begin] = '\0';

@@ -6,10 +6,11 @@ static std::size_t utf8_sequence_length(std::string_view text, std::size_t i) {
     unsigned char lead = byte(i);
     std::size_t length;
     unsigned char low = 0x80, high = 0xBF;  // allowed range of the first continuation byte
-    if (lead >= 0xC2 && lead <= 0xDF) length = 2;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        length = 2;
     else if (lead >= 0xE0 && lead <= 0xEF) {
         length = 3;
-        if (lead == 0xE0) low = 0xA0;  // no overlong forms
+        if (lead == 0xE0) low = 0xA0;   // no overlong forms
         if (lead == 0xED) high = 0x9F;  // no surrogates
     } else if (lead >= 0xF0 && lead <= 0xF4) {
         length = 4;
@@ -39,7 +40,8 @@ std::string mask_control_bytes(std::string_view text) {
             ++i;
             continue;
         }
-        bool c1_control = length == 2 && c == 0xC2 && static_cast<unsigned char>(text[i + 1]) <= 0x9F;
+        bool c1_control =
+            length == 2 && c == 0xC2 && static_cast<unsigned char>(text[i + 1]) <= 0x9F;
         if (c1_control) out[i] = out[i + 1] = '?';
         i += length;
     }

@@ -66,7 +66,8 @@ long lookup_previous_kb(const std::string& path, int pid) {
     return found;
 }
 
-void lookup_previous_kbs(const std::string& path, std::vector<SwapEntry>& entries, std::size_t count) {
+void lookup_previous_kbs(const std::string& path, std::vector<SwapEntry>& entries,
+                         std::size_t count) {
     count = std::min(count, entries.size());
     std::vector<std::pair<int, std::size_t>> wanted;  // (pid, entry index), sorted by pid
     for (std::size_t i = 0; i < count; ++i)
@@ -78,8 +79,9 @@ void lookup_previous_kbs(const std::string& path, std::vector<SwapEntry>& entrie
     std::vector<bool> matched(wanted.size(), false);
     std::size_t left = wanted.size();
     read_cache(path, [&](int pid, long kb) {
-        auto range = std::equal_range(wanted.begin(), wanted.end(), std::make_pair(pid, std::size_t{0}),
-                                      [](const auto& a, const auto& b) { return a.first < b.first; });
+        auto range =
+            std::equal_range(wanted.begin(), wanted.end(), std::make_pair(pid, std::size_t{0}),
+                             [](const auto& a, const auto& b) { return a.first < b.first; });
         for (auto it = range.first; it != range.second; ++it) {
             std::size_t k = static_cast<std::size_t>(it - wanted.begin());
             if (matched[k]) break;  // an earlier line for this pid already won

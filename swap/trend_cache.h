@@ -18,7 +18,8 @@ long lookup_previous_kb(const std::string& path, int pid);
 
 // Sets prev_kb of each of the first count entries whose prev_kb is still -2, reading the
 // cache once; the result per entry is what lookup_previous_kb would give.
-void lookup_previous_kbs(const std::string& path, std::vector<SwapEntry>& entries, std::size_t count);
+void lookup_previous_kbs(const std::string& path, std::vector<SwapEntry>& entries,
+                         std::size_t count);
 
 // The row suffix for an entry whose prev_kb is known: " new", " =", " ▲ +N kB" or " ▼ -N kB".
 std::string trend_mark_for(const SwapEntry& entry);

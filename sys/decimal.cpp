@@ -14,8 +14,10 @@ bool scan_decimal_long(std::string_view text, std::size_t& pos, long& value) {
     unsigned long magnitude = 0;
     for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
         unsigned digit = static_cast<unsigned>(text[i] - '0');
-        if (magnitude > (limit - digit) / 10) magnitude = limit;
-        else magnitude = magnitude * 10 + digit;
+        if (magnitude > (limit - digit) / 10)
+            magnitude = limit;
+        else
+            magnitude = magnitude * 10 + digit;
     }
     if (negative)
         value = magnitude == limit ? LONG_MIN : -static_cast<long>(magnitude);

@@ -42,7 +42,8 @@ void for_each_piece(int fd, char* buffer, std::size_t capacity, OnPiece&& on_pie
     bool at_end = false;
     for (;;) {
         std::size_t start = 0;
-        while (std::size_t n = next_piece_length(std::string_view(buffer + start, have - start), at_end)) {
+        while (std::size_t n =
+                   next_piece_length(std::string_view(buffer + start, have - start), at_end)) {
             if (!on_piece(std::string_view(buffer + start, n))) return;
             start += n;
         }
@@ -50,8 +51,10 @@ void for_each_piece(int fd, char* buffer, std::size_t capacity, OnPiece&& on_pie
         std::memmove(buffer, buffer + start, have - start);
         have -= start;
         ssize_t got = read_some(fd, buffer + have, capacity - have);
-        if (got <= 0) at_end = true;
-        else have += static_cast<std::size_t>(got);
+        if (got <= 0)
+            at_end = true;
+        else
+            have += static_cast<std::size_t>(got);
     }
 }
 

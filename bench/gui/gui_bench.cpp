@@ -79,8 +79,10 @@ int main(int argc, char** argv) {
     std::string theme_name = "github-dark";
     double seconds = 1.0;
     for (int i = 1; i + 1 < argc; i += 2) {
-        if (std::strcmp(argv[i], "--theme") == 0) theme_name = argv[i + 1];
-        else if (std::strcmp(argv[i], "--seconds") == 0) seconds = std::atof(argv[i + 1]);
+        if (std::strcmp(argv[i], "--theme") == 0)
+            theme_name = argv[i + 1];
+        else if (std::strcmp(argv[i], "--seconds") == 0)
+            seconds = std::atof(argv[i + 1]);
     }
     app_theme = find_theme(theme_name.c_str());
     if (!app_theme) {
@@ -111,8 +113,10 @@ int main(int argc, char** argv) {
 
     XWindowAttributes attrs;
     XGetWindowAttributes(display, main_window, &attrs);
-    const unsigned width = static_cast<unsigned>(attrs.width), height = static_cast<unsigned>(attrs.height);
-    Pixmap copy_source = XCreatePixmap(display, main_window, width, height, static_cast<unsigned>(attrs.depth));
+    const unsigned width = static_cast<unsigned>(attrs.width),
+                   height = static_cast<unsigned>(attrs.height);
+    Pixmap copy_source =
+        XCreatePixmap(display, main_window, width, height, static_cast<unsigned>(attrs.depth));
     XCopyArea(display, main_window, copy_source, default_gc, 0, 0, width, height, 0, 0);
 
     const double copy_area = time_per_run(
@@ -123,7 +127,8 @@ int main(int argc, char** argv) {
         seconds);
     const double get_put = time_per_run(
         [&] {
-            XImage* image = XGetImage(display, main_window, 0, 0, width, height, AllPlanes, ZPixmap);
+            XImage* image =
+                XGetImage(display, main_window, 0, 0, width, height, AllPlanes, ZPixmap);
             if (image) {
                 XPutImage(display, main_window, default_gc, image, 0, 0, 0, 0, width, height);
                 XDestroyImage(image);
@@ -150,23 +155,26 @@ int main(int argc, char** argv) {
         seconds);
     const double click = time_per_run(
         [] {
-            XEvent press = button_event(ButtonPress, 100, 99), release = button_event(ButtonRelease, 100, 99);
+            XEvent press = button_event(ButtonPress, 100, 99),
+                   release = button_event(ButtonRelease, 100, 99);
             handle_event(press);
             handle_event(release);
             XSync(display, False);
         },
         seconds);
 
-    std::fprintf(report, "theme %s, window %ux%u, render mode retained\n", theme_name.c_str(), width, height);
+    std::fprintf(report, "theme %s, window %ux%u, render mode retained\n", theme_name.c_str(),
+                 width, height);
     std::fprintf(report, "reference  XCopyArea whole window      %9.1f us\n", copy_area * 1e6);
     std::fprintf(report, "reference  XGetImage+XPutImage window  %9.1f us\n", get_put * 1e6);
     struct Row {
         const char* name;
         double seconds;
     };
-    for (const Row& row : {Row{"full frame", frame}, Row{"served Expose", expose}, Row{"click Scan processes", click}})
-        std::fprintf(report, "%-22s %9.1f us   %8.2f x XCopyArea   %6.2f x XGetImage+XPutImage\n", row.name,
-                     row.seconds * 1e6, row.seconds / copy_area, row.seconds / get_put);
+    for (const Row& row : {Row{"full frame", frame}, Row{"served Expose", expose},
+                           Row{"click Scan processes", click}})
+        std::fprintf(report, "%-22s %9.1f us   %8.2f x XCopyArea   %6.2f x XGetImage+XPutImage\n",
+                     row.name, row.seconds * 1e6, row.seconds / copy_area, row.seconds / get_put);
     std::fclose(report);
     XFreePixmap(display, copy_source);
     XCloseDisplay(display);

@@ -67,8 +67,7 @@ int main(int argc, char** argv) {
         XCreateSimpleWindow(dpy, RootWindow(dpy, screen), 20, 20, 760, 560, 0, 0, bg_pixel);
     XSelectInput(dpy, win, StructureNotifyMask);
     XMapWindow(dpy, win);
-    for (XEvent ev; XWindowEvent(dpy, win, StructureNotifyMask, &ev), ev.type != MapNotify;) {
-    }
+    for (XEvent ev; XWindowEvent(dpy, win, StructureNotifyMask, &ev), ev.type != MapNotify;) {}
     const Rgb surface_rgb{surface.r, surface.g, surface.b};
     const Scene scene{dpy,
                       win,

@@ -15,16 +15,19 @@ namespace {
 
 const std::string usage_text =
     "usage: pagelore [common options] [app options]\n"
-    "app options: --logic --selftest --top --trend (common options come first; --logic ... is verbatim)\n" +
+    "app options: --logic --selftest --top --trend (common options come first; --logic ... is "
+    "verbatim)\n" +
     std::string(expected_common_options_block) +
-    "  --logging FILE.csv     CSV log (append; header timestamp,app,event,mem_available_kb,mem_free_kb,swap_free_kb)\n"
+    "  --logging FILE.csv     CSV log (append; header "
+    "timestamp,app,event,mem_available_kb,mem_free_kb,swap_free_kb)\n"
     "  --interval SECONDS     logging sample interval (default 5, must be > 0)\n";
 
 const std::string theme_list =
     "Available themes (--theme <name> or BRAMBLE_THEME=<name>):\n"
     "  github-dark          GitHub Primer dark; most-installed VS Code color theme family. (dark)\n"
     "  one-dark             Atom One Dark blue-grey dark theme. (dark)\n"
-    "  dracula              Dark purple-grey with candy-bright pink, purple, green and cyan. (dark)\n"
+    "  dracula              Dark purple-grey with candy-bright pink, purple, green and cyan. "
+    "(dark)\n"
     "  monokai              Sublime-era olive-black with hot pink, lime and orange. (dark)\n"
     "  tokyo-night          Deep blue-black city-night palette with neon blue and violet. (dark)\n"
     "  catppuccin-mocha     Soothing pastel dark flavour of Catppuccin. (dark)\n"
@@ -43,8 +46,12 @@ const std::string no_display = "pagelore: cannot open display\n";
 // Nothing listens here, so a run that wrongly took the GUI branch fails visibly.
 const std::string display_set = "DISPLAY=:987";
 
-std::string usage_error(const std::string& message) { return "error: " + message + "\n" + usage_text; }
-std::string unknown_theme(const std::string& name) { return "error: unknown theme '" + name + "'\n" + theme_list; }
+std::string usage_error(const std::string& message) {
+    return "error: " + message + "\n" + usage_text;
+}
+std::string unknown_theme(const std::string& name) {
+    return "error: unknown theme '" + name + "'\n" + theme_list;
+}
 
 std::string joined(const std::vector<std::string>& words) {
     std::string text;
@@ -54,7 +61,7 @@ std::string joined(const std::vector<std::string>& words) {
 
 // Every run gets its own HOME, so that trend caches never touch the user's.
 class ProgramEntry : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         char pattern[] = "/tmp/pagelore-app-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -65,7 +72,8 @@ protected:
         std::filesystem::remove_all(home, ignored);
     }
 
-    ProcessResult run(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
+    ProcessResult run(const std::vector<std::string>& args,
+                      const std::vector<std::string>& env = {}) {
         std::vector<std::string> argv{pagelore_binary()};
         argv.insert(argv.end(), args.begin(), args.end());
         ProcessOptions options;
@@ -142,24 +150,57 @@ TEST_F(ProgramEntry, KnownThemeFromCommandLineOrEnvironmentContinues) {
 TEST_F(ProgramEntry, UsageErrorsPrintMessageAndWholeUsage) {
     check({
         {{"--geometry"}, {}, 2, "", usage_error("--geometry needs WxH")},
-        {{"--geometry", "--fullscreen"}, {}, 2, "",
+        {{"--geometry", "--fullscreen"},
+         {},
+         2,
+         "",
          usage_error("invalid --geometry '--fullscreen' (want WxH, 200x150..7680x4320)")},
-        {{"--geometry="}, {}, 2, "", usage_error("invalid --geometry '' (want WxH, 200x150..7680x4320)")},
+        {{"--geometry="},
+         {},
+         2,
+         "",
+         usage_error("invalid --geometry '' (want WxH, 200x150..7680x4320)")},
         {{"--screenshot"}, {}, 2, "", usage_error("--screenshot needs a file")},
         {{"--screenshot="}, {}, 2, "", usage_error("--screenshot needs a file")},
         {{"--logging"}, {}, 2, "", usage_error("--logging needs a file")},
         {{"--logging="}, {}, 2, "", usage_error("--logging needs a file")},
         {{"--interval"}, {}, 2, "", usage_error("--interval needs seconds")},
         {{"--interval="}, {}, 2, "", usage_error("invalid --interval '' (must be a number > 0)")},
-        {{"--interval", "0"}, {}, 2, "", usage_error("invalid --interval '0' (must be a number > 0)")},
-        {{"--interval", "-1"}, {}, 2, "", usage_error("invalid --interval '-1' (must be a number > 0)")},
-        {{"--interval", "nan"}, {}, 2, "", usage_error("invalid --interval 'nan' (must be a number > 0)")},
-        {{"--interval=5s"}, {}, 2, "", usage_error("invalid --interval '5s' (must be a number > 0)")},
+        {{"--interval", "0"},
+         {},
+         2,
+         "",
+         usage_error("invalid --interval '0' (must be a number > 0)")},
+        {{"--interval", "-1"},
+         {},
+         2,
+         "",
+         usage_error("invalid --interval '-1' (must be a number > 0)")},
+        {{"--interval", "nan"},
+         {},
+         2,
+         "",
+         usage_error("invalid --interval 'nan' (must be a number > 0)")},
+        {{"--interval=5s"},
+         {},
+         2,
+         "",
+         usage_error("invalid --interval '5s' (must be a number > 0)")},
         {{"--render-mode"}, {}, 2, "", usage_error("--render-mode needs immediate|dirty|retained")},
-        {{"--render-mode="}, {}, 2, "", usage_error("--render-mode needs immediate|dirty|retained")},
-        {{"--render-mode", "fast"}, {}, 2, "",
+        {{"--render-mode="},
+         {},
+         2,
+         "",
+         usage_error("--render-mode needs immediate|dirty|retained")},
+        {{"--render-mode", "fast"},
+         {},
+         2,
+         "",
          usage_error("invalid --render-mode 'fast' (want immediate|dirty|retained)")},
-        {{"--render-mode=Dirty"}, {}, 2, "",
+        {{"--render-mode=Dirty"},
+         {},
+         2,
+         "",
          usage_error("invalid --render-mode 'Dirty' (want immediate|dirty|retained)")},
         {{"--tops"}, {}, 2, "", usage_error("unknown option --tops")},
         {{"--"}, {}, 2, "", usage_error("unknown option --")},
@@ -168,7 +209,10 @@ TEST_F(ProgramEntry, UsageErrorsPrintMessageAndWholeUsage) {
         {{"--logic-x"}, {}, 2, "", usage_error("unknown option --logic-x")},
         // the first error ends the parse
         {{"--tops", "--geometry"}, {}, 2, "", usage_error("unknown option --tops")},
-        {{"--geometry", "1x1", "--theme", "bogus"}, {}, 2, "",
+        {{"--geometry", "1x1", "--theme", "bogus"},
+         {},
+         2,
+         "",
          usage_error("invalid --geometry '1x1' (want WxH, 200x150..7680x4320)")},
     });
 }
@@ -176,14 +220,30 @@ TEST_F(ProgramEntry, UsageErrorsPrintMessageAndWholeUsage) {
 // An accepted value lets the parse go on to --version; a refused one stops it with the message.
 TEST_F(ProgramEntry, GeometryAcceptsWhatScanfWouldAndNothingThatOverflows) {
     const std::vector<std::string> accepted = {
-        "800x600", "200x150", "7680x4320", " 800x600", "\t800x600", "+800x600", "800x 600", "800x+600",
-        "0800x0600",
+        "800x600",  "200x150",  "7680x4320", " 800x600",  "\t800x600",
+        "+800x600", "800x 600", "800x+600",  "0800x0600",
     };
     const std::vector<std::string> refused = {
-        "800x600px", "800X600", "199x600", "7681x600", "800x149", "800x4321", "800x600 ", "800 x600",
-        "x600", "800x", "800", "-800x600", "+-800x600", "0x800x600", "800x600x1",
+        "800x600px",
+        "800X600",
+        "199x600",
+        "7681x600",
+        "800x149",
+        "800x4321",
+        "800x600 ",
+        "800 x600",
+        "x600",
+        "800x",
+        "800",
+        "-800x600",
+        "+-800x600",
+        "0x800x600",
+        "800x600x1",
         // beyond an int: must not wrap around into the valid range
-        "4294968096x600", "800x4294967896", "800x-4294966696", "99999999999999999999999x600",
+        "4294968096x600",
+        "800x4294967896",
+        "800x-4294966696",
+        "99999999999999999999999x600",
         "800x99999999999999999999999",
     };
     for (const std::string& value : accepted) {
@@ -202,17 +262,29 @@ TEST_F(ProgramEntry, GeometryAcceptsWhatScanfWouldAndNothingThatOverflows) {
         ProcessResult r = run({"--geometry", value, "--version"});
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err, usage_error("invalid --geometry '" + value + "' (want WxH, 200x150..7680x4320)"));
+        EXPECT_EQ(r.err,
+                  usage_error("invalid --geometry '" + value + "' (want WxH, 200x150..7680x4320)"));
     }
 }
 
 TEST_F(ProgramEntry, AcceptedCommonOptionsLetTheParseContinue) {
     const std::vector<std::vector<std::string>> cases = {
-        {"--interval", "0.25"}, {"--interval=5"}, {"--interval", "1e-3"},
-        {"--screenshot=a=b.png"}, {"--screenshot", "--shot.png"}, {"--logging", "x.csv"},
-        {"--logging=x.csv"}, {"--render-mode", "immediate"}, {"--render-mode=dirty"},
-        {"--render-mode", "retained"}, {"--render-mode", "prerender"}, {"--prerender"},
-        {"--fullscreen"}, {"--verbose"}, {"--quiet"}, {"--theme", "solarized-light"},
+        {"--interval", "0.25"},
+        {"--interval=5"},
+        {"--interval", "1e-3"},
+        {"--screenshot=a=b.png"},
+        {"--screenshot", "--shot.png"},
+        {"--logging", "x.csv"},
+        {"--logging=x.csv"},
+        {"--render-mode", "immediate"},
+        {"--render-mode=dirty"},
+        {"--render-mode", "retained"},
+        {"--render-mode", "prerender"},
+        {"--prerender"},
+        {"--fullscreen"},
+        {"--verbose"},
+        {"--quiet"},
+        {"--theme", "solarized-light"},
     };
     for (const std::vector<std::string>& args : cases) {
         std::vector<std::string> with_version = args;
@@ -239,7 +311,10 @@ TEST_F(ProgramEntry, LogicCommandsDispatchOnTheWordAfterIt) {
         {{"-n", "3", "--logic", "mock"}, {}, 2, "", "pagelore: unknown option --logic\n"},
         // words after "run" reach the console untouched, though they look like common options
         {{"--logic", "run", "--version"}, {}, 0, "pagelore 0.1.0\n", ""},
-        {{"--logic", "run", "--theme", "nord"}, {}, 2, "",
+        {{"--logic", "run", "--theme", "nord"},
+         {},
+         2,
+         "",
          "pagelore: error: console-only app: GUI option --theme is not supported\n"},
         {{"--logic", "run", "--top"}, {}, 2, "", "pagelore: unknown option --top\n"},
     });
@@ -296,7 +371,8 @@ TEST_F(ProgramEntry, LogicSelftestIgnoresWordsAfterIt) {
         static const std::regex last(
             "(.|\n)*\nselftest: ok \\([0-9]+ swap users, total [0-9]+ kB, cache [^\n]*\\)\n");
         EXPECT_TRUE(std::regex_match(r.out, last)) << r.out;
-        EXPECT_NE(r.out.find("cache " + home + "/.cache/quarry/pagelore.cache)\n"), std::string::npos);
+        EXPECT_NE(r.out.find("cache " + home + "/.cache/quarry/pagelore.cache)\n"),
+                  std::string::npos);
     }
 }
 
@@ -304,7 +380,8 @@ TEST_F(ProgramEntry, LogicRunPassesHelpToTheConsole) {
     ProcessResult r = run({"--logic", "run", "--help"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1), "pagelore - which processes use swap, and the trend\n");
+    EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1),
+              "pagelore - which processes use swap, and the trend\n");
 }
 
 TEST_F(ProgramEntry, NoApplicationArgumentsChooseByDisplay) {
@@ -317,7 +394,11 @@ TEST_F(ProgramEntry, NoApplicationArgumentsChooseByDisplay) {
         {{}, {display_set}, 1, "", no_display},
         {{}, {"DISPLAY="}, 1, "", no_display},
         {{"--fullscreen"}, {display_set}, 1, "", no_display},
-        {{"--theme", "nord", "--geometry", "800x600", "--verbose"}, {display_set}, 1, "", no_display},
+        {{"--theme", "nord", "--geometry", "800x600", "--verbose"},
+         {display_set},
+         1,
+         "",
+         no_display},
     });
 }
 

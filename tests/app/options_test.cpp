@@ -30,7 +30,7 @@ std::string joined(const std::vector<std::string>& words) {
 }
 
 class OptionParser : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         unsetenv("BRAMBLE_THEME");
         unsetenv("BRAMBLE_ROUNDED");
@@ -54,9 +54,14 @@ TEST_F(OptionParser, FieldsTakeTheirValuesAndLaterOnesWin) {
         {{}, CommonOptions{}},
         {{"--verbose", "--quiet"}, with([](CommonOptions& o) { o.verbosity = -1; })},
         {{"--quiet", "--verbose"}, with([](CommonOptions& o) { o.verbosity = 1; })},
-        {{"--geometry", "800x600"}, with([](CommonOptions& o) { o.width = 800; o.height = 600; })},
-        {{"--geometry=800x600", "--geometry", " 7680x4320"},
-         with([](CommonOptions& o) { o.width = 7680; o.height = 4320; })},
+        {{"--geometry", "800x600"}, with([](CommonOptions& o) {
+             o.width = 800;
+             o.height = 600;
+         })},
+        {{"--geometry=800x600", "--geometry", " 7680x4320"}, with([](CommonOptions& o) {
+             o.width = 7680;
+             o.height = 4320;
+         })},
         {{"--fullscreen"}, with([](CommonOptions& o) { o.fullscreen = true; })},
         {{"--screenshot=a=b.png"}, with([](CommonOptions& o) { o.screenshot_path = "a=b.png"; })},
         {{"--screenshot", "one.png", "--screenshot", "--two.png"},
@@ -64,21 +69,27 @@ TEST_F(OptionParser, FieldsTakeTheirValuesAndLaterOnesWin) {
         {{"--logging", "log.csv"}, with([](CommonOptions& o) { o.logging_path = "log.csv"; })},
         {{"--interval", "0.25"}, with([](CommonOptions& o) { o.interval = 0.25; })},
         {{"--interval=2", "--interval", "7.5"}, with([](CommonOptions& o) { o.interval = 7.5; })},
-        {{"--render-mode", "prerender"}, with([](CommonOptions& o) { o.render_mode = "prerender"; })},
+        {{"--render-mode", "prerender"},
+         with([](CommonOptions& o) { o.render_mode = "prerender"; })},
         {{"--prerender"}, with([](CommonOptions& o) { o.prerender = true; })},
-        {{"--top=5", "--trend", "-n", "5", "plain", "-", "--selftest"},
-         with([](CommonOptions& o) { o.app_args = {"--top=5", "--trend", "-n", "5", "plain", "-", "--selftest"}; })},
-        {{"--top", "5", "--fullscreen"},
-         with([](CommonOptions& o) { o.app_args = {"--top", "5"}; o.fullscreen = true; })},
+        {{"--top=5", "--trend", "-n", "5", "plain", "-", "--selftest"}, with([](CommonOptions& o) {
+             o.app_args = {"--top=5", "--trend", "-n", "5", "plain", "-", "--selftest"};
+         })},
+        {{"--top", "5", "--fullscreen"}, with([](CommonOptions& o) {
+             o.app_args = {"--top", "5"};
+             o.fullscreen = true;
+         })},
         // everything from --logic on is the application's, unexamined
-        {{"--logic", "--theme", "nord"},
-         with([](CommonOptions& o) { o.app_args = {"--logic", "--theme", "nord"}; })},
-        {{"--quiet", "--logic", "run", "--verbose", "--help", "--tops"},
-         with([](CommonOptions& o) {
+        {{"--logic", "--theme", "nord"}, with([](CommonOptions& o) {
+             o.app_args = {"--logic", "--theme", "nord"};
+         })},
+        {{"--quiet", "--logic", "run", "--verbose", "--help", "--tops"}, with([](CommonOptions& o) {
              o.verbosity = -1;
              o.app_args = {"--logic", "run", "--verbose", "--help", "--tops"};
          })},
-        {{"--logic=x", "--selftest=1"}, with([](CommonOptions& o) { o.app_args = {"--logic=x", "--selftest=1"}; })},
+        {{"--logic=x", "--selftest=1"}, with([](CommonOptions& o) {
+             o.app_args = {"--logic=x", "--selftest=1"};
+         })},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(joined(c.args));
@@ -174,7 +185,9 @@ TEST(RenderModeOption, CommandLineBeatsTheEnvironment) {
         {"immediate", {"--render-mode", "dirty", "--prerender"}, RenderMode::Retained},
         {"immediate", {"--prerender", "--render-mode", "dirty"}, RenderMode::Retained},
         {nullptr, {"--render-mode", "immediate"}, RenderMode::Immediate},
-        {"dirty", {"--render-mode", "immediate", "--render-mode", "retained"}, RenderMode::Retained},
+        {"dirty",
+         {"--render-mode", "immediate", "--render-mode", "retained"},
+         RenderMode::Retained},
         // after --logic nothing is a common option
         {"immediate", {"--logic", "--render-mode", "dirty"}, RenderMode::Immediate},
     };
@@ -232,7 +245,8 @@ TEST_F(OptionParser, WithoutSampleColumnsLoggingIsRefused) {
 
 TEST(CommonUsage, EmptyHelpLineIsLeftOut) {
     std::string text = common_usage("tool", "", {"a"});
-    EXPECT_EQ(text.substr(0, text.find("  --help")), "usage: tool [common options] [app options]\ncommon options:\n");
+    EXPECT_EQ(text.substr(0, text.find("  --help")),
+              "usage: tool [common options] [app options]\ncommon options:\n");
     EXPECT_NE(text.find("  --logging FILE.csv     CSV log (append; header timestamp,app,event,a)\n"
                         "  --interval SECONDS"),
               std::string::npos);

@@ -5,4 +5,6 @@
 const unsigned long band_colours[8] = {0xff0000, 0x00ff00, 0x0000ff, 0xffffff,
                                        0x123456, 0xfedcba, 0x010203, 0x808080};
 
-inline unsigned long band_colour_at(int x, int window_width) { return band_colours[x * 8 / window_width]; }
+inline unsigned long band_colour_at(int x, int window_width) {
+    return band_colours[x * 8 / window_width];
+}

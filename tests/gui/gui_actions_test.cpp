@@ -15,7 +15,7 @@ namespace {
 const char* const bad_top = "pagelore: GUI top must be between 0 and 100 (empty = 10)";
 
 class GuiActions : public testing::Test {
-protected:
+  protected:
     TempDir home;
     ScopedEnv home_env{"HOME", home.path.c_str()};
     // Widgets with no display: the actions only set their texts.
@@ -49,19 +49,22 @@ TEST(SanitizeForDisplay, LeavesPrintableAsciiTabsAndNewlinesOnly) {
         {"plain text\twith tab\n", "plain text\twith tab\n"},
         {"  1 x 5 kB \xE2\x96\xB2 +5 kB", "  1 x 5 kB ^ +5 kB"},
         {"\xE2\x96\xBC -5", "v -5"},
-        {"\xE2\x82\xAC", "???"},       // another E2 character: each byte on its own
+        {"\xE2\x82\xAC", "???"},  // another E2 character: each byte on its own
         {"\xE2\x96\xB3", "???"},
-        {"\xE2\x96", "??"},            // an arrow cut short by the end of the text
+        {"\xE2\x96", "??"},  // an arrow cut short by the end of the text
         {"caf\xC3\xA9", "caf??"},
         {"\x1b[1;31mred\x1b[0m", "red"},
-        {"\x1b[[A!", "!"},             // up to the first letter after the bracket
-        {"left\x1b[2", "left"},        // no letter follows: dropped to the end
-        {"a\x1b" "b", "a?b"},          // ESC without a bracket
+        {"\x1b[[A!", "!"},       // up to the first letter after the bracket
+        {"left\x1b[2", "left"},  // no letter follows: dropped to the end
+        {"a\x1b"
+         "b",
+         "a?b"},  // ESC without a bracket
         {"end\x1b", "end?"},
         {"cr\r\n", "cr?\n"},
         {std::string("nul\0del\x7f\x01", 9), "nul?del??"},
     };
-    for (const Case& c : cases) EXPECT_EQ(sanitize_for_display(c.in), c.out) << testing::PrintToString(c.in);
+    for (const Case& c : cases)
+        EXPECT_EQ(sanitize_for_display(c.in), c.out) << testing::PrintToString(c.in);
 }
 
 TEST(LastDisplayLine, IsTheLineOfTheLastByteThatIsNotANewline) {
@@ -78,7 +81,8 @@ TEST(LastDisplayLine, IsTheLineOfTheLastByteThatIsNotANewline) {
         {std::string(200, 'x') + "\n", std::string(110, 'x')},
         {"a\n" + std::string(111, 'y'), std::string(110, 'y')},
     };
-    for (const Case& c : cases) EXPECT_EQ(last_display_line(c.in), c.out) << testing::PrintToString(c.in);
+    for (const Case& c : cases)
+        EXPECT_EQ(last_display_line(c.in), c.out) << testing::PrintToString(c.in);
 }
 
 TEST_F(GuiActions, ScanChecksTheTopTextBeforeScanning) {
@@ -87,11 +91,19 @@ TEST_F(GuiActions, ScanChecksTheTopTextBeforeScanning) {
         bool accepted;
     };
     const std::vector<Case> cases = {
-        {"", true},           {" \t\r\n", true},   {"0", true},      {" 100 ", true},
-        {"12abc", true},      {"abc", true},       {"101", false},   {"-1", false},
+        {"", true},
+        {" \t\r\n", true},
+        {"0", true},
+        {" 100 ", true},
+        {"12abc", true},
+        {"abc", true},
+        {"101", false},
+        {"-1", false},
         {"\t101\n", false},
         // beyond int: must not wrap around into the range (4294967296 would read as 0)
-        {"4294967296", false}, {"99999999999999999999", false}, {"-4294967295", false},
+        {"4294967296", false},
+        {"99999999999999999999", false},
+        {"-4294967295", false},
     };
     trend->set_active(true);  // a scan that runs writes the trend cache
     for (const Case& c : cases) {

@@ -22,9 +22,10 @@ void cover_and_uncover(Display* dpy, Window window, int x, int y, int width, int
     XSetWindowAttributes attrs{};
     attrs.override_redirect = True;
     attrs.background_pixel = BlackPixel(dpy, DefaultScreen(dpy));
-    Window cover = XCreateWindow(dpy, DefaultRootWindow(dpy), root_x, root_y, static_cast<unsigned>(width),
-                                 static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
-                                 CWOverrideRedirect | CWBackPixel, &attrs);
+    Window cover =
+        XCreateWindow(dpy, DefaultRootWindow(dpy), root_x, root_y, static_cast<unsigned>(width),
+                      static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
+                      CWOverrideRedirect | CWBackPixel, &attrs);
     XMapRaised(dpy, cover);
     XSync(dpy, False);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));

@@ -35,13 +35,15 @@ int GuiTest::close_gui(GuiProcess& gui, Window window) {
 }
 
 void expect_log_of_one_run(const std::string& path) {
-    static const std::regex sample(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ,pagelore,sample,-?\d+,-?\d+,-?\d+)");
+    static const std::regex sample(
+        R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ,pagelore,sample,-?\d+,-?\d+,-?\d+)");
     static const std::regex shutdown(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ,pagelore,shutdown,,,)");
     std::vector<std::string> lines;
     std::istringstream in(read_text_file(path));
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     ASSERT_GE(lines.size(), 3u) << read_text_file(path);
     EXPECT_EQ(lines.front(), "timestamp,app,event,mem_available_kb,mem_free_kb,swap_free_kb");
-    for (size_t i = 1; i + 1 < lines.size(); ++i) EXPECT_TRUE(std::regex_match(lines[i], sample)) << lines[i];
+    for (size_t i = 1; i + 1 < lines.size(); ++i)
+        EXPECT_TRUE(std::regex_match(lines[i], sample)) << lines[i];
     EXPECT_TRUE(std::regex_match(lines.back(), shutdown)) << lines.back();
 }

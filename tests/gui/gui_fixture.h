@@ -11,7 +11,7 @@
 #include "tests/gui/png_file.h"
 
 class GuiTest : public testing::Test {
-protected:
+  protected:
     TempDir dir;
     std::string display_name;
     Display* dpy = nullptr;

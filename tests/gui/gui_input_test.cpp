@@ -58,7 +58,8 @@ TEST_F(GuiInput, ButtonsEntryAndCheckBoxRunTheirActions) {
     EXPECT_TRUE(path_exists(cache));
 
     click(dpy, window, 260, 99);
-    EXPECT_TRUE(wait_until([&] { return count_of(gui.out(), "selftest: ok (") == 1; }, 10)) << gui.out();
+    EXPECT_TRUE(wait_until([&] { return count_of(gui.out(), "selftest: ok (") == 1; }, 10))
+        << gui.out();
 
     // the example again: the same text view as at launch, under another status
     click(dpy, window, 435, 99);

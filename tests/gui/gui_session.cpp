@@ -51,7 +51,8 @@ bool GuiProcess::running() {
     if (pid <= 0) return false;
     siginfo_t info{};
     // WNOWAIT: look without reaping, so wait() still gets the status.
-    return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
+    return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+           info.si_pid == 0;
 }
 
 int GuiProcess::wait(double timeout) {
@@ -74,14 +75,17 @@ bool wait_until(const std::function<bool()>& done, double timeout) {
     const auto start = std::chrono::steady_clock::now();
     for (;;) {
         if (done()) return true;
-        if (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() > timeout) return false;
+        if (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() >
+            timeout)
+            return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 }
 
 static bool is_gui_window(Display* dpy, Window w) {
     char* name = nullptr;
-    bool match = XFetchName(dpy, w, &name) && name && std::strcmp(name, "pagelore - larchpane") == 0;
+    bool match =
+        XFetchName(dpy, w, &name) && name && std::strcmp(name, "pagelore - larchpane") == 0;
     if (name) XFree(name);
     if (!match) return false;
     XWindowAttributes attrs;
@@ -110,14 +114,16 @@ Window find_gui_window(Display* dpy, double timeout) {
     return found;
 }
 
-std::vector<uint32_t> grab_pixels(Display* dpy, Window window, int x, int y, int width, int height) {
+std::vector<uint32_t> grab_pixels(Display* dpy, Window window, int x, int y, int width,
+                                  int height) {
     std::vector<uint32_t> pixels;
     XSync(dpy, False);
-    XImage* image = XGetImage(dpy, window, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height),
-                              AllPlanes, ZPixmap);
+    XImage* image = XGetImage(dpy, window, x, y, static_cast<unsigned>(width),
+                              static_cast<unsigned>(height), AllPlanes, ZPixmap);
     if (!image) return pixels;
     for (int j = 0; j < height; ++j)
-        for (int i = 0; i < width; ++i) pixels.push_back(static_cast<uint32_t>(XGetPixel(image, i, j)));
+        for (int i = 0; i < width; ++i)
+            pixels.push_back(static_cast<uint32_t>(XGetPixel(image, i, j)));
     XDestroyImage(image);
     return pixels;
 }
@@ -166,6 +172,8 @@ void send_protocol_message(Display* dpy, Window window, Atom first_word) {
 
 int count_of(const std::string& text, const std::string& needle) {
     int n = 0;
-    for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + needle.size())) ++n;
+    for (size_t at = text.find(needle); at != std::string::npos;
+         at = text.find(needle, at + needle.size()))
+        ++n;
     return n;
 }

@@ -17,8 +17,8 @@ struct GuiProcess {
 
     // Runs pagelore with args and DISPLAY=display_name plus env ("NAME=value"); stdout and
     // stderr go to files in dir.
-    bool start(const std::vector<std::string>& args, const std::string& display_name, const std::string& dir,
-               const std::vector<std::string>& env = {});
+    bool start(const std::vector<std::string>& args, const std::string& display_name,
+               const std::string& dir, const std::vector<std::string>& env = {});
     std::string out() const;
     std::string err() const;
     bool running();

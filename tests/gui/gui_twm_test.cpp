@@ -35,7 +35,8 @@ struct Twm {
             dup2(devnull, 1);
             dup2(devnull, 2);
             setenv("LC_ALL", "C", 1);
-            execlp("twm", "twm", "-display", display_name.c_str(), "-f", config.c_str(), static_cast<char*>(nullptr));
+            execlp("twm", "twm", "-display", display_name.c_str(), "-f", config.c_str(),
+                   static_cast<char*>(nullptr));
             _exit(127);
         }
         return pid > 0;
@@ -50,7 +51,7 @@ struct Twm {
 };
 
 class GuiUnderTwm : public testing::Test {
-protected:
+  protected:
     TempDir dir;
     XvfbServer server;
     Twm twm;
@@ -123,7 +124,8 @@ TEST_F(GuiUnderTwm, RunsInAFrameAndClosesWithStatusZero) {
 TEST_F(GuiUnderTwm, ScreenshotShowsThePaintedWindow) {
     const std::string shot = dir.path + "/twm.png";
     GuiProcess gui;
-    ASSERT_TRUE(gui.start({"--theme", "dracula", "--screenshot", shot}, server.display_name, dir.path));
+    ASSERT_TRUE(
+        gui.start({"--theme", "dracula", "--screenshot", shot}, server.display_name, dir.path));
     EXPECT_EQ(gui.wait(15), 0);
     EXPECT_EQ(gui.err(), "screenshot written to " + shot + "\n");
     DecodedPng image;
@@ -134,7 +136,8 @@ TEST_F(GuiUnderTwm, ScreenshotShowsThePaintedWindow) {
     // the widgets are on it, not just the background
     std::set<uint32_t> colours;
     for (size_t i = 0; i + 2 < image.rgb.size(); i += 3)
-        colours.insert(static_cast<uint32_t>(image.rgb[i] << 16 | image.rgb[i + 1] << 8 | image.rgb[i + 2]));
+        colours.insert(
+            static_cast<uint32_t>(image.rgb[i] << 16 | image.rgb[i + 1] << 8 | image.rgb[i + 2]));
     EXPECT_GT(colours.size(), 50u);
 }
 

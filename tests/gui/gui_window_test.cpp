@@ -106,7 +106,8 @@ TEST_F(GuiWindow, SizeAndPlaceFollowGeometryAndFullscreen) {
         std::vector<std::string> args;
         int x, y, width, height;
     };
-    int screen_width = DisplayWidth(dpy, DefaultScreen(dpy)), screen_height = DisplayHeight(dpy, DefaultScreen(dpy));
+    int screen_width = DisplayWidth(dpy, DefaultScreen(dpy)),
+        screen_height = DisplayHeight(dpy, DefaultScreen(dpy));
     const std::vector<Case> cases = {
         {{}, 20, 20, 760, 560},
         {{"--geometry", "400x300"}, 20, 20, 400, 300},
@@ -150,7 +151,8 @@ TEST_F(GuiWindow, BackgroundIsTheThemeWindowColourOrWhite) {
         ASSERT_NE(window, 0u) << gui.err();
         // the margin left of the widgets, beyond every shadow
         std::vector<uint32_t> margin = grab_pixels(dpy, window, 0, 0, 3, 560);
-        EXPECT_EQ(std::set<uint32_t>(margin.begin(), margin.end()), std::set<uint32_t>{k.background});
+        EXPECT_EQ(std::set<uint32_t>(margin.begin(), margin.end()),
+                  std::set<uint32_t>{k.background});
         EXPECT_EQ(close_gui(gui, window), 0);
     }
 }

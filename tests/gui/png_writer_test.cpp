@@ -48,7 +48,9 @@ std::vector<Chunk> read_chunks(const std::string& file) {
 struct Block {
     bool final;
     unsigned length;
-    bool operator==(const Block& other) const { return final == other.final && length == other.length; }
+    bool operator==(const Block& other) const {
+        return final == other.final && length == other.length;
+    }
 };
 
 // Walks the stored blocks of a zlib stream, collecting their data and checking the Adler-32
@@ -72,7 +74,8 @@ std::vector<Block> read_stored_blocks(const std::string& stream, std::string& ra
         if (head & 1) break;
     }
     EXPECT_EQ(stream.size(), at + 4);
-    uLong adler = adler32(1, reinterpret_cast<const Bytef*>(raw.data()), static_cast<uInt>(raw.size()));
+    uLong adler =
+        adler32(1, reinterpret_cast<const Bytef*>(raw.data()), static_cast<uInt>(raw.size()));
     EXPECT_EQ(be32(stream, at), adler);
     return blocks;
 }
@@ -93,7 +96,7 @@ TEST(PngWriter, StoredBlocksFollowTheRawDataSize) {
     default_window.push_back({true, 1277360 - 19 * 65535});
     const std::vector<Case> cases = {
         {1, 1, {{true, 4}}, 72},
-        {1456, 15, {{true, 65535}}, 0},              // raw data of exactly one block
+        {1456, 15, {{true, 65535}}, 0},             // raw data of exactly one block
         {85, 256, {{false, 65535}, {true, 1}}, 0},  // one byte more
         {760, 560, default_window, 1277523},
     };
@@ -125,7 +128,8 @@ TEST(PngWriter, StoredBlocksFollowTheRawDataSize) {
         ASSERT_EQ(raw.size(), c.height * (row + 1));
         for (int y = 0; y < c.height; ++y) {
             ASSERT_EQ(raw[y * (row + 1)], 0) << "filter byte of row " << y;
-            ASSERT_EQ(0, raw.compare(y * (row + 1) + 1, row, reinterpret_cast<const char*>(rgb.data()) + y * row, row))
+            ASSERT_EQ(0, raw.compare(y * (row + 1) + 1, row,
+                                     reinterpret_cast<const char*>(rgb.data()) + y * row, row))
                 << "row " << y;
         }
     }
@@ -138,9 +142,10 @@ TEST(PngWriter, OnePixelImageIsTheMinimalStream) {
     std::vector<Chunk> chunks = read_chunks(read_text_file(path));
     ASSERT_EQ(chunks.size(), 3u);
     // 78 01, final block of 4 bytes (LEN 4, NLEN fffb), filter 0 and the pixel, Adler-32.
-    const unsigned char expected[] = {0x78, 0x01, 0x01, 0x04, 0x00, 0xfb, 0xff, 0x00, 0xfa, 0x05, 0x80,
-                                      0x03, 0x7c, 0x01, 0x80};
-    EXPECT_EQ(chunks[1].data, std::string(reinterpret_cast<const char*>(expected), sizeof expected));
+    const unsigned char expected[] = {0x78, 0x01, 0x01, 0x04, 0x00, 0xfb, 0xff, 0x00,
+                                      0xfa, 0x05, 0x80, 0x03, 0x7c, 0x01, 0x80};
+    EXPECT_EQ(chunks[1].data,
+              std::string(reinterpret_cast<const char*>(expected), sizeof expected));
 }
 
 TEST(PngWriter, StandardDecoderReadsBackEveryPixel) {
@@ -184,7 +189,8 @@ TEST(PngWriter, UnopenablePathFailsWithItsName) {
         EXPECT_FALSE(write_png_rgb(path, 1, 1, {1, 2, 3}, error)) << path;
         EXPECT_EQ(error, "cannot write screenshot " + path);
     }
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path), {}), 2) << "no temporary file left";
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path), {}), 2)
+        << "no temporary file left";
 }
 
 // Limits the size of files this process may write, for the duration of one scope.
@@ -214,7 +220,8 @@ TEST(PngWriter, ShortWriteIsAFailureAndKeepsTheOldFile) {
     }
     EXPECT_EQ(error.rfind("cannot write screenshot " + path + ": ", 0), 0u) << error;
     EXPECT_EQ(read_text_file(path), "previous screenshot");
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path), {}), 1) << "no temporary file left";
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path), {}), 1)
+        << "no temporary file left";
 
     error.clear();
     EXPECT_FALSE(write_png_rgb("/dev/full", 1, 1, {1, 2, 3}, error));
@@ -229,7 +236,8 @@ TEST(PngWriter, ExistingFileIsReplacedWhole) {
     ASSERT_TRUE(write_png_rgb(path, 1, 1, {1, 2, 3}, error)) << error;
     EXPECT_EQ(read_text_file(path).size(), 72u);
     // A reader that opened the old file keeps seeing all of it, not a mix.
-    std::string seen((std::istreambuf_iterator<char>(earlier_reader)), std::istreambuf_iterator<char>());
+    std::string seen((std::istreambuf_iterator<char>(earlier_reader)),
+                     std::istreambuf_iterator<char>());
     EXPECT_EQ(seen, std::string(100000, 'x'));
 }
 

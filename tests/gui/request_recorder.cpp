@@ -33,7 +33,8 @@ bool RequestRecorder::start(const std::string& display_name, XID resource, std::
     context = XRecordCreateContext(control, 0, &client, 1, &range, 1);
     XFree(range);
     XSync(control, False);
-    if (!context || !XRecordEnableContextAsync(data, context, on_intercepted, reinterpret_cast<XPointer>(this))) {
+    if (!context || !XRecordEnableContextAsync(data, context, on_intercepted,
+                                               reinterpret_cast<XPointer>(this))) {
         error = "cannot record the client";
         return false;
     }
@@ -61,7 +62,8 @@ bool RequestRecorder::wait_quiet(double quiet, double timeout) {
     return wait_until(
         [&] {
             pump();
-            return std::chrono::duration<double>(std::chrono::steady_clock::now() - last_request).count() >= quiet;
+            return std::chrono::duration<double>(std::chrono::steady_clock::now() - last_request)
+                       .count() >= quiet;
         },
         timeout);
 }

@@ -26,7 +26,8 @@ static void paint_bands(Display* display, Window window, int width, int height) 
     for (int x = 1; x <= width; ++x) {
         if (x < width && band_colour_at(x, width) == band_colour_at(start, width)) continue;
         XSetForeground(display, gc, band_colour_at(start, width));
-        XFillRectangle(display, window, gc, start, 0, static_cast<unsigned>(x - start), static_cast<unsigned>(height));
+        XFillRectangle(display, window, gc, start, 0, static_cast<unsigned>(x - start),
+                       static_cast<unsigned>(height));
         start = x;
     }
     XFlush(display);
@@ -42,12 +43,18 @@ int main(int argc, char** argv) {
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string name = argv[i];
         const char* value = argv[i + 1];
-        if (name == "--log") sampler_settings.logging_path = value;
-        else if (name == "--interval") sampler_settings.interval = std::atof(value);
-        else if (name == "--screenshot") sampler_settings.screenshot_path = value;
-        else if (name == "--verbosity") sampler_settings.verbosity = std::atoi(value);
-        else if (name == "--close-at") close_at = std::atof(value);
-        else if (name == "--live") live = std::atof(value);
+        if (name == "--log")
+            sampler_settings.logging_path = value;
+        else if (name == "--interval")
+            sampler_settings.interval = std::atof(value);
+        else if (name == "--screenshot")
+            sampler_settings.screenshot_path = value;
+        else if (name == "--verbosity")
+            sampler_settings.verbosity = std::atoi(value);
+        else if (name == "--close-at")
+            close_at = std::atof(value);
+        else if (name == "--live")
+            live = std::atof(value);
     }
     sampler_settings.capture = capture_window_png;
 
@@ -63,10 +70,12 @@ int main(int argc, char** argv) {
         return 3;
     }
     const int width = 760, height = 560;
-    Window window = XCreateSimpleWindow(display, RootWindow(display, screen), 20, 20, width, height, 1,
-                                        BlackPixel(display, screen), WhitePixel(display, screen));
+    Window window =
+        XCreateSimpleWindow(display, RootWindow(display, screen), 20, 20, width, height, 1,
+                            BlackPixel(display, screen), WhitePixel(display, screen));
     std::string error;
-    if (!start_sampler(display, window, "pagelore", {"mem_available_kb", "mem_free_kb", "swap_free_kb"}, error)) {
+    if (!start_sampler(display, window, "pagelore",
+                       {"mem_available_kb", "mem_free_kb", "swap_free_kb"}, error)) {
         std::fprintf(stderr, "error: %s\n", error.c_str());
         std::exit(2);
     }
@@ -79,14 +88,16 @@ int main(int argc, char** argv) {
         for (;;) {
             XEvent event;
             XNextEvent(display, &event);
-            if (event.type == Expose && event.xexpose.count == 0) paint_bands(display, window, width, height);
+            if (event.type == Expose && event.xexpose.count == 0)
+                paint_bands(display, window, width, height);
         }
     }
     while (seconds_since(start) < close_at) {
         while (XPending(display)) {
             XEvent event;
             XNextEvent(display, &event);
-            if (event.type == Expose && event.xexpose.count == 0) paint_bands(display, window, width, height);
+            if (event.type == Expose && event.xexpose.count == 0)
+                paint_bands(display, window, width, height);
         }
         pollfd p{ConnectionNumber(display), POLLIN, 0};
         poll(&p, 1, 20);

@@ -38,8 +38,10 @@ bool is_decimal(const std::string& text) {
 std::vector<std::string> fields_of(const std::string& row) {
     std::vector<std::string> fields(1);
     for (char c : row) {
-        if (c == ',') fields.emplace_back();
-        else fields.back() += c;
+        if (c == ',')
+            fields.emplace_back();
+        else
+            fields.back() += c;
     }
     return fields;
 }
@@ -49,20 +51,22 @@ bool is_utc_timestamp(const std::string& text) {
     const std::string form = "dddd-dd-ddTdd:dd:ddZ";
     if (text.size() != form.size()) return false;
     for (size_t i = 0; i < form.size(); ++i)
-        if (form[i] == 'd' ? !std::isdigit(static_cast<unsigned char>(text[i])) : text[i] != form[i]) return false;
+        if (form[i] == 'd' ? !std::isdigit(static_cast<unsigned char>(text[i]))
+                           : text[i] != form[i])
+            return false;
     return true;
 }
 
 bool is_sample_row(const std::string& row) {
     std::vector<std::string> f = fields_of(row);
-    return f.size() == 6 && is_utc_timestamp(f[0]) && f[1] == "pagelore" && f[2] == "sample" && is_decimal(f[3]) &&
-           is_decimal(f[4]) && is_decimal(f[5]);
+    return f.size() == 6 && is_utc_timestamp(f[0]) && f[1] == "pagelore" && f[2] == "sample" &&
+           is_decimal(f[3]) && is_decimal(f[4]) && is_decimal(f[5]);
 }
 
 bool is_shutdown_row(const std::string& row) {
     std::vector<std::string> f = fields_of(row);
-    return f.size() == 6 && is_utc_timestamp(f[0]) && f[1] == "pagelore" && f[2] == "shutdown" && f[3].empty() &&
-           f[4].empty() && f[5].empty();
+    return f.size() == 6 && is_utc_timestamp(f[0]) && f[1] == "pagelore" && f[2] == "shutdown" &&
+           f[3].empty() && f[4].empty() && f[5].empty();
 }
 
 std::vector<std::string> lines_of(const std::string& text) {
@@ -128,7 +132,7 @@ struct Driver {
 };
 
 class Sampler : public testing::Test {
-protected:
+  protected:
     TempDir dir;
     void SetUp() override {
         std::string error;
@@ -139,7 +143,8 @@ protected:
         auto start = Clock::now();
         while (seconds_since(start) < timeout) {
             std::string text = read_text_file(path);
-            if (static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) >= count) return true;
+            if (static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) >= count)
+                return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         return false;
@@ -160,7 +165,8 @@ TEST_F(Sampler, SamplesAtOnceThenOncePerInterval) {
     kill(driver.pid, SIGTERM);
     EXPECT_EQ(driver.wait(5), 0);
     for (size_t k = 1; k < arrivals.size(); ++k)
-        EXPECT_NEAR(arrivals[k] - arrivals[0], 0.4 * static_cast<double>(k), 0.15) << "sample " << k;
+        EXPECT_NEAR(arrivals[k] - arrivals[0], 0.4 * static_cast<double>(k), 0.15)
+            << "sample " << k;
     EXPECT_GE(check_log(log), 4);
 }
 
@@ -171,7 +177,8 @@ TEST_F(Sampler, StopSignalEndsTheRunAtOnce) {
     };
     const std::vector<Case> cases = {{SIGTERM, false}, {SIGINT, false}, {SIGTERM, true}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(strsignal(c.signal)) + (c.screenshot ? ", screenshot pending" : ""));
+        SCOPED_TRACE(std::string(strsignal(c.signal)) +
+                     (c.screenshot ? ", screenshot pending" : ""));
         std::string log = dir.path + "/stop.csv", shot = dir.path + "/stop.png";
         std::remove(log.c_str());
         std::vector<std::string> args = {"--log", log, "--interval", "5"};
@@ -192,7 +199,8 @@ TEST_F(Sampler, StopSignalEndsTheRunAtOnce) {
 
 TEST_F(Sampler, ScreenshotEndsTheRunAfterTwoSeconds) {
     std::ofstream(dir.path + "/plain") << "not a directory";
-    const std::string written = dir.path + "/shots/window.png", unwritable = dir.path + "/plain/window.png";
+    const std::string written = dir.path + "/shots/window.png",
+                      unwritable = dir.path + "/plain/window.png";
     struct Case {
         std::string path;
         int verbosity;
@@ -241,8 +249,8 @@ TEST_F(Sampler, ScreenshotEndsTheRunAfterTwoSeconds) {
 // display alone, keep sampling, and the normal exit writes the one shutdown row.
 TEST_F(Sampler, ClosedDisplayIsNeverCaptured) {
     std::string log = dir.path + "/close.csv", shot = dir.path + "/close.png";
-    ProcessResult run = run_process({SAMPLER_DRIVER_PATH, "--screenshot", shot, "--log", log, "--interval", "0.5",
-                                     "--close-at", "1.0", "--live", "2.8"},
+    ProcessResult run = run_process({SAMPLER_DRIVER_PATH, "--screenshot", shot, "--log", log,
+                                     "--interval", "0.5", "--close-at", "1.0", "--live", "2.8"},
                                     {});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, "");
@@ -271,13 +279,14 @@ TEST(SampleSchedule, SleepsUntilWhicheverComesFirst) {
         double next_sample_at, elapsed, expected;
     };
     const std::vector<Case> cases = {
-        {true, true, 1.5, 1.2, 0.3},   // sample before the screenshot
-        {true, true, 2.5, 1.2, 0.8},   // screenshot before the sample
+        {true, true, 1.5, 1.2, 0.3},  // sample before the screenshot
+        {true, true, 2.5, 1.2, 0.8},  // screenshot before the sample
         {true, false, 0.0, 0.5, 1.5},
         {false, true, 5.0, 0.25, 4.75},
     };
     for (const Case& c : cases)
-        EXPECT_NEAR(wait_seconds(c.screenshot, c.logging, c.next_sample_at, c.elapsed), c.expected, 1e-9);
+        EXPECT_NEAR(wait_seconds(c.screenshot, c.logging, c.next_sample_at, c.elapsed), c.expected,
+                    1e-9);
 }
 
 TEST(SamplerWait, OtherSignalsDoNotCutItShortButThePipeDoes) {
@@ -325,7 +334,8 @@ TEST(Meminfo, KeysAreMatchedWholeAndInTheirOwnColumn) {
         std::ofstream(path) << c.content;
         EXPECT_EQ(read_meminfo_file(path.c_str()), c.expected) << c.content;
     }
-    EXPECT_EQ(read_meminfo_file((dir.path + "/missing").c_str()), std::vector<std::string>({"0", "0", "0"}));
+    EXPECT_EQ(read_meminfo_file((dir.path + "/missing").c_str()),
+              std::vector<std::string>({"0", "0", "0"}));
 }
 
 }  // namespace

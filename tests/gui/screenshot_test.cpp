@@ -15,7 +15,7 @@ int ignore_x_error(Display*, XErrorEvent*) { return 0; }
 
 // A window of its own on the private server, shown and painted before the grab.
 class Capture : public testing::Test {
-protected:
+  protected:
     Display* display = nullptr;
     Window window = 0;
     TempDir dir;
@@ -34,8 +34,8 @@ protected:
 
     void open_window(int width, int height, bool map = true) {
         int screen = DefaultScreen(display);
-        window = XCreateSimpleWindow(display, RootWindow(display, screen), 10, 10, width, height, 0, 0,
-                                     BlackPixel(display, screen));
+        window = XCreateSimpleWindow(display, RootWindow(display, screen), 10, 10, width, height, 0,
+                                     0, BlackPixel(display, screen));
         if (!map) return;
         XSelectInput(display, window, ExposureMask);
         XMapWindow(display, window);

@@ -16,7 +16,8 @@ static int samples_in_one_process(const std::vector<std::string>& paths) {
             std::string message;
             if (!console_log_sample(path, message)) return 3;
             std::string content = with_timestamps_masked(read_text_file(path));
-            if (content.size() < sample.size() || content.compare(content.size() - sample.size(), sample.size(), sample))
+            if (content.size() < sample.size() ||
+                content.compare(content.size() - sample.size(), sample.size(), sample))
                 return 4;
         }
         return 0;
@@ -38,14 +39,16 @@ TEST(ConsoleLog, AnotherPathEndsTheOpenLogWithItsShutdownRow) {
     TempDir tmp;
     std::string a = tmp / "a.csv", b = tmp / "b.csv";
     ASSERT_EQ(samples_in_one_process({a, b, a}), 0);
-    EXPECT_EQ(with_timestamps_masked(read_text_file(a)), header + sample + shutdown + sample + shutdown);
+    EXPECT_EQ(with_timestamps_masked(read_text_file(a)),
+              header + sample + shutdown + sample + shutdown);
     EXPECT_EQ(with_timestamps_masked(read_text_file(b)), header + sample + shutdown);
 }
 
 TEST(ConsoleLog, SameHeaderWithCarriageReturnAndEmptyFileAreAccepted) {
     TempDir tmp;
     std::string crlf = tmp / "crlf.csv", empty = tmp / "empty.csv";
-    std::string existing = "timestamp,app,event,swap_total_kb,swap_free_kb,pswpin,pswpout\r\nold,row\n";
+    std::string existing =
+        "timestamp,app,event,swap_total_kb,swap_free_kb,pswpin,pswpout\r\nold,row\n";
     write_text_file(crlf, existing);
     write_text_file(empty, "");
     ASSERT_EQ(samples_in_one_process({crlf, empty}), 0);
@@ -55,17 +58,20 @@ TEST(ConsoleLog, SameHeaderWithCarriageReturnAndEmptyFileAreAccepted) {
 
 TEST(ConsoleLog, HeaderMismatchLeavesFileUntouchedAndTheOpenLogOpen) {
     TempDir tmp;
-    std::string gui_file = "timestamp,app,event,mem_available_kb,mem_free_kb,swap_free_kb\n2024-05-01T12:00:00Z,x,y,1,2,3\n";
+    std::string gui_file =
+        "timestamp,app,event,mem_available_kb,mem_free_kb,swap_free_kb\n2024-05-01T12:00:00Z,x,y,1,"
+        "2,3\n";
     std::string refused = tmp / "gui.csv", good = tmp / "good.csv";
     write_text_file(refused, gui_file);
 
     std::string message;
     EXPECT_FALSE(console_log_sample(refused, message));
-    EXPECT_EQ(message, "pagelore: error: logging file " + refused +
-                           " exists with different header "
-                           "'timestamp,app,event,mem_available_kb,mem_free_kb,swap_free_kb', expected "
-                           "'timestamp,app,event,swap_total_kb,swap_free_kb,pswpin,pswpout'; refusing to "
-                           "append/truncate");
+    EXPECT_EQ(message,
+              "pagelore: error: logging file " + refused +
+                  " exists with different header "
+                  "'timestamp,app,event,mem_available_kb,mem_free_kb,swap_free_kb', expected "
+                  "'timestamp,app,event,swap_total_kb,swap_free_kb,pswpin,pswpout'; refusing to "
+                  "append/truncate");
     EXPECT_EQ(read_text_file(refused), gui_file);
 
     // A refusal in a later run does not close the log an earlier run opened.

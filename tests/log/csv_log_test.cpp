@@ -6,8 +6,10 @@
 #include "tests/log/log_files.h"
 #include "tests/support/temp_dir.h"
 
-static const std::vector<std::string> gui_columns = {"mem_available_kb", "mem_free_kb", "swap_free_kb"};
-static const std::string gui_header = "timestamp,app,event,mem_available_kb,mem_free_kb,swap_free_kb\n";
+static const std::vector<std::string> gui_columns = {"mem_available_kb", "mem_free_kb",
+                                                     "swap_free_kb"};
+static const std::string gui_header =
+    "timestamp,app,event,mem_available_kb,mem_free_kb,swap_free_kb\n";
 
 TEST(CsvLog, NewFileInMissingDirectoryGetsHeaderAndFlushedRows) {
     TempDir tmp;
@@ -26,8 +28,9 @@ TEST(CsvLog, NewFileInMissingDirectoryGetsHeaderAndFlushedRows) {
                   gui_header + "T,pagelore,sample,1,2,3\nT,pagelore,sample,7,,\n");
     }
     // A log that missed its shutdown row gets it when the object goes.
-    EXPECT_EQ(with_timestamps_masked(read_text_file(path)),
-              gui_header + "T,pagelore,sample,1,2,3\nT,pagelore,sample,7,,\nT,pagelore,shutdown,,,\n");
+    EXPECT_EQ(
+        with_timestamps_masked(read_text_file(path)),
+        gui_header + "T,pagelore,sample,1,2,3\nT,pagelore,sample,7,,\nT,pagelore,shutdown,,,\n");
 }
 
 TEST(CsvLog, AppendsRowsOnlyBehindTheSameHeader) {
@@ -48,7 +51,8 @@ TEST(CsvLog, AppendsRowsOnlyBehindTheSameHeader) {
         std::string error;
         ASSERT_TRUE(log.open(path, "pagelore", gui_columns, error)) << error;
         log.write_row({"5", "6", "7"}, "sample");
-        EXPECT_EQ(with_timestamps_masked(read_text_file(path)), c.expected_before_rows + "T,pagelore,sample,5,6,7\n")
+        EXPECT_EQ(with_timestamps_masked(read_text_file(path)),
+                  c.expected_before_rows + "T,pagelore,sample,5,6,7\n")
             << "existing: " << c.existing;
         std::fclose(log.file);
         log.file = nullptr;
@@ -57,7 +61,8 @@ TEST(CsvLog, AppendsRowsOnlyBehindTheSameHeader) {
 
 TEST(CsvLog, HeaderMismatchLeavesFileUntouched) {
     const std::string console_file =
-        "timestamp,app,event,swap_total_kb,swap_free_kb,pswpin,pswpout\r\n2024-05-01T12:00:00Z,pagelore,sample,,,,\n";
+        "timestamp,app,event,swap_total_kb,swap_free_kb,pswpin,pswpout\r\n2024-05-01T12:00:00Z,"
+        "pagelore,sample,,,,\n";
     const std::string shorter_header = "timestamp,app,event,mem_available_kb\n1,2,3,4\n";
     for (const std::string& existing : {console_file, shorter_header}) {
         TempDir tmp;
@@ -67,9 +72,11 @@ TEST(CsvLog, HeaderMismatchLeavesFileUntouched) {
         std::string error;
         EXPECT_FALSE(log.open(path, "pagelore", gui_columns, error));
         std::string first = existing.substr(0, existing.find_first_of("\r\n"));
-        EXPECT_EQ(error, "logging file " + path + " exists with different header '" + first +
-                             "', expected 'timestamp,app,event,mem_available_kb,mem_free_kb,swap_free_kb'; "
-                             "refusing to append/truncate");
+        EXPECT_EQ(
+            error,
+            "logging file " + path + " exists with different header '" + first +
+                "', expected 'timestamp,app,event,mem_available_kb,mem_free_kb,swap_free_kb'; "
+                "refusing to append/truncate");
         EXPECT_EQ(log.file, nullptr);
         EXPECT_TRUE(log.closed);
         EXPECT_EQ(read_text_file(path), existing);

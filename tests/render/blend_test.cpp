@@ -15,9 +15,8 @@ TEST(Blend, SameResultForEveryBackgroundLayout) {
     shape.width = 4;
     shape.height = 3;
     shape.pixels = {
-        0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF,
-        0xFFFFFFFF, 0xFF123456, 0x00ABCDEF, 0x80FF0000,
-        0xFFFFFFFF, 0x40000000, 0xFF000000, 0x01FFFFFF,
+        0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFF123456,
+        0x00ABCDEF, 0x80FF0000, 0xFFFFFFFF, 0x40000000, 0xFF000000, 0x01FFFFFF,
     };
     const uint32_t background[] = {0x102030, 0x102030, 0x0000FF, 0x808080, 0x808080, 0x000000};
     const std::vector<uint32_t> want = {
@@ -32,8 +31,10 @@ TEST(Blend, SameResultForEveryBackgroundLayout) {
         const char* what;
         int bits_per_pixel;
         int byte_order;
-    } layouts[] = {{"32-bit LSBFirst", 32, LSBFirst}, {"32-bit MSBFirst", 32, MSBFirst},
-                   {"24-bit LSBFirst", 24, LSBFirst}, {"24-bit MSBFirst", 24, MSBFirst}};
+    } layouts[] = {{"32-bit LSBFirst", 32, LSBFirst},
+                   {"32-bit MSBFirst", 32, MSBFirst},
+                   {"24-bit LSBFirst", 24, LSBFirst},
+                   {"24-bit MSBFirst", 24, MSBFirst}};
     for (const Layout& l : layouts) {
         std::vector<char> data(64, 0);
         XImage img{};

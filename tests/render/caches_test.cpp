@@ -20,11 +20,9 @@ TEST_F(Caches, AllocColorGivesTheTrueColorPixelOfTheLowBytes) {
         int r, g, b;
         unsigned long pixel;
     } cases[] = {
-        {255, 255, 255, 0xFFFFFF},
-        {18, 52, 86, 0x123456},
-        {0, 0, 0, 0},
-        {1, 128, 254, 0x0180FE},
-        {300, -1, 256, 0x2CFF00},  // out of range: only the low bytes count
+        {255, 255, 255, 0xFFFFFF}, {18, 52, 86, 0x123456},   {0, 0, 0, 0},
+        {1, 128, 254, 0x0180FE},   {300, -1, 256, 0x2CFF00},  // out of range: only the low bytes
+                                                              // count
     };
     for (const Case& c : cases) {
         EXPECT_EQ(alloc_color(dpy, screen, c.r, c.g, c.b), c.pixel)
@@ -86,6 +84,7 @@ TEST(CacheSwitch, OnlyOneOrOnTurnsTheCachesOff) {
             run_process({self, "--gtest_filter=Caches.FollowTheNoCacheSwitch"}, options);
         EXPECT_EQ(r.status, 0) << c.value << "\n" << r.out << r.err;
         EXPECT_NE(r.out.find(std::string("caches: ") + c.state + "\n"), std::string::npos)
-            << c.value << "\n" << r.out;
+            << c.value << "\n"
+            << r.out;
     }
 }

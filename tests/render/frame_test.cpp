@@ -16,7 +16,7 @@ namespace {
 const Rgb window_bg{90, 90, 90}, red{220, 0, 0}, blue{0, 0, 220}, black{0, 0, 0};
 
 class Frame : public XTest {
-protected:
+  protected:
     RenderMode saved_mode = RenderMode::Retained;
 
     void SetUp() override {
@@ -55,14 +55,14 @@ TEST_F(Frame, ClearsTheWindowThenRunsTheStepsInOrder) {
     std::vector<int> order;
     const std::vector<FrameStep> steps = {
         {[&] {
-             order.push_back(1);
-             fill(win, red, 0, 0, 200, 60);
-         }},
+            order.push_back(1);
+            fill(win, red, 0, 0, 200, 60);
+        }},
         {nullptr, 20, 30, 100, 20},  // clears (20, 30)-(119, 49)
         {[&] {
-             order.push_back(2);
-             fill(win, blue, 50, 0, 20, 40);
-         }},
+            order.push_back(2);
+            fill(win, blue, 50, 0, 20, 40);
+        }},
     };
     render_frame(dpy, win, steps);
     EXPECT_EQ(order, (std::vector<int>{1, 2}));
@@ -70,8 +70,8 @@ TEST_F(Frame, ClearsTheWindowThenRunsTheStepsInOrder) {
         int x, y;
         Rgb want;
     } cases[] = {
-        {10, 10, red},       {20, 30, window_bg}, {119, 49, window_bg}, {120, 35, red},
-        {30, 50, red},       {60, 35, blue},      {60, 45, window_bg},  {10, 80, window_bg},
+        {10, 10, red}, {20, 30, window_bg}, {119, 49, window_bg}, {120, 35, red},
+        {30, 50, red}, {60, 35, blue},      {60, 45, window_bg},  {10, 80, window_bg},
     };
     for (const Case& c : cases)
         EXPECT_EQ(pixel_at(win, c.x, c.y), word_of(c.want)) << c.x << "," << c.y;
@@ -169,10 +169,10 @@ TEST(RenderModeSetting, ComesFromTheEnvironmentExactly) {
         const char* value;  // null: unset
         RenderMode mode;
     } cases[] = {
-        {nullptr, RenderMode::Retained},     {"immediate", RenderMode::Immediate},
-        {"dirty", RenderMode::Dirty},        {"retained", RenderMode::Retained},
-        {"prerender", RenderMode::Retained}, {"fast", RenderMode::Retained},
-        {"", RenderMode::Retained},          {"Dirty", RenderMode::Retained},
+        {nullptr, RenderMode::Retained},      {"immediate", RenderMode::Immediate},
+        {"dirty", RenderMode::Dirty},         {"retained", RenderMode::Retained},
+        {"prerender", RenderMode::Retained},  {"fast", RenderMode::Retained},
+        {"", RenderMode::Retained},           {"Dirty", RenderMode::Retained},
         {"immediate ", RenderMode::Retained},
     };
     for (const Case& c : cases) {

@@ -9,7 +9,7 @@
 #include "toolkit/render/rounded_style.h"
 
 class Geometry : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { use_dark_rounding(); }
     void TearDown() override { unsetenv("BRAMBLE_ROUNDED"); }
 };
@@ -23,11 +23,8 @@ TEST_F(Geometry, CornerRadiusFollowsSizeAndFont) {
         {15, 15, 13, 7},     // 8 clamped to half of 15
         {720, 360, 13, 18},  // the text view
         {100, 100, 40, 44},  // large by height, base capped at 40
-        {100, 100, 60, 44},
-        {60, 30, 30, 15},  // the font raises the base
-        {2, 2, 13, 1},
-        {0, 10, 13, 0},
-        {-6, 10, 13, 0},  // never negative
+        {100, 100, 60, 44}, {60, 30, 30, 15},                   // the font raises the base
+        {2, 2, 13, 1},      {0, 10, 13, 0},   {-6, 10, 13, 0},  // never negative
     };
     for (const Case& c : cases)
         EXPECT_EQ(corner_radius(c.w, c.h, c.fh), c.radius) << c.w << "x" << c.h << " font " << c.fh;
@@ -37,10 +34,9 @@ TEST_F(Geometry, ButtonFaceRadiusKeepsTheSmallFactorWhateverTheSize) {
     struct Case {
         int w, h, fh, radius;
     } cases[] = {
-        {120, 30, 13, 8},   // the GUI's buttons
-        {300, 100, 13, 8},  // large, still 16 x 0.5
-        {100, 100, 60, 20},
-        {10, 6, 13, 3},  // half the shorter side
+        {120, 30, 13, 8},                    // the GUI's buttons
+        {300, 100, 13, 8},                   // large, still 16 x 0.5
+        {100, 100, 60, 20}, {10, 6, 13, 3},  // half the shorter side
         {-4, 10, 13, 0},
     };
     for (const Case& c : cases)
@@ -68,7 +64,7 @@ TEST_F(Geometry, HitTestCutsCornersOnlyWhileRounding) {
         int px, py;
         bool hit;
     } cases[] = {
-        {10, 10, false}, {12, 12, false}, {13, 13, true}, {18, 18, true},   // top-left corner
+        {10, 10, false}, {12, 12, false}, {13, 13, true},  {18, 18, true},  // top-left corner
         {50, 40, false}, {10, 40, false}, {50, 10, false},                  // other corners
         {30, 10, true},  {50, 25, true},  {10, 25, true},  {30, 40, true},  // edges inclusive
         {9, 25, false},  {51, 25, false}, {30, 9, false},  {30, 41, false},
@@ -91,8 +87,8 @@ TEST_F(Geometry, RoundingSwitchIsReadOnEveryCall) {
     struct Case {
         const char* value;  // null: unset
         bool active;
-    } cases[] = {{nullptr, true}, {"0", false}, {"off", false}, {"1", true},
-                 {"no", true},    {"OFF", true}, {"", true},    {"off ", true}};
+    } cases[] = {{nullptr, true}, {"0", false},  {"off", false}, {"1", true},
+                 {"no", true},    {"OFF", true}, {"", true},     {"off ", true}};
     for (const Case& c : cases) {
         if (c.value)
             setenv("BRAMBLE_ROUNDED", c.value, 1);

@@ -58,7 +58,7 @@ TEST(StyleLookup, NamesFindTheFirstMatchElseTheCurrentStyle) {
 }
 
 class Styles : public XTest {
-protected:
+  protected:
     StyleRegistry reg;
 
     void SetUp() override {

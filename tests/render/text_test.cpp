@@ -33,7 +33,7 @@ TEST(Ellipsize, CutsByBytesWithoutAFont) {
 }
 
 class Text : public XTest {
-protected:
+  protected:
     XFontStruct* font = nullptr;
     int cw = 0;  // the fixed font's cell width
 

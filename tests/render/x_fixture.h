@@ -23,7 +23,7 @@ inline uint32_t word_of(const Rgb& c) {
 void use_dark_rounding();
 
 class XTest : public ::testing::Test {
-protected:
+  protected:
     Display* dpy = nullptr;
     GC gc = nullptr;
 
@@ -37,6 +37,6 @@ protected:
     std::vector<uint32_t> read_area(Drawable d, int x, int y, int w, int h);
     uint32_t pixel_at(Drawable d, int x, int y) { return read_area(d, x, y, 1, 1)[0]; }
 
-private:
+  private:
     std::vector<Window> windows;
 };

@@ -5,7 +5,7 @@
 #include <vector>
 
 struct ProcessResult {
-    int status = -1;       // exit status, or 128 + signal number
+    int status = -1;  // exit status, or 128 + signal number
     std::string out;
     std::string err;
     bool timed_out = false;

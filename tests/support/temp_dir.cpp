@@ -16,7 +16,9 @@ TempDir::TempDir() {
     if (mkdtemp(name)) path = name;
 }
 
-static int remove_entry(const char* path, const struct stat*, int, struct FTW*) { return std::remove(path); }
+static int remove_entry(const char* path, const struct stat*, int, struct FTW*) {
+    return std::remove(path);
+}
 
 TempDir::~TempDir() {
     if (!path.empty()) nftw(path.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
@@ -56,11 +58,15 @@ ScopedEnv::ScopedEnv(const std::string& n, const char* value) : name(n) {
         had = true;
         old = current;
     }
-    if (value) setenv(name.c_str(), value, 1);
-    else unsetenv(name.c_str());
+    if (value)
+        setenv(name.c_str(), value, 1);
+    else
+        unsetenv(name.c_str());
 }
 
 ScopedEnv::~ScopedEnv() {
-    if (had) setenv(name.c_str(), old.c_str(), 1);
-    else unsetenv(name.c_str());
+    if (had)
+        setenv(name.c_str(), old.c_str(), 1);
+    else
+        unsetenv(name.c_str());
 }

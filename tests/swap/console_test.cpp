@@ -24,7 +24,8 @@ static const std::string help =
     "common console options:\n"
     "  --help                 show this help and exit 0\n"
     "  --version              print app name + version and exit 0\n"
-    "  --logging FILE.csv     CSV log, append (header timestamp,app,event,swap_total_kb,swap_free_kb,pswpin,pswpout)\n"
+    "  --logging FILE.csv     CSV log, append (header "
+    "timestamp,app,event,swap_total_kb,swap_free_kb,pswpin,pswpout)\n"
     "  --interval SECONDS     logging sample interval (default 5, must be > 0)\n"
     "  --verbose / --quiet    common-option diagnostics\n";
 
@@ -33,7 +34,8 @@ struct ConsoleFixture : ::testing::Test {
     ProcTree tree;
     TempDir home;
     void SetUp() override {
-        for (int i = 1; i <= 12; ++i) tree.add_process(100 + i, "proc" + std::to_string(i), std::to_string(i * 100));
+        for (int i = 1; i <= 12; ++i)
+            tree.add_process(100 + i, "proc" + std::to_string(i), std::to_string(i * 100));
         tree.add_process(200, "\x1b]0;owned\a", "50");
         tree.add_process(300, "idle", "0");
     }
@@ -43,13 +45,16 @@ struct ConsoleFixture : ::testing::Test {
     }
 };
 
-static std::string total_line() { return "total swap in use by processes: 7850 kB (13 processes using swap)\n"; }
+static std::string total_line() {
+    return "total swap in use by processes: 7850 kB (13 processes using swap)\n";
+}
 
 static std::string rows(int n) {
     std::string out;
     for (int i = 12; i >= 1 && 12 - i < n; --i) {
         char line[128];
-        std::snprintf(line, sizeof line, "%6d %-20.20s %8d kB\n", 100 + i, ("proc" + std::to_string(i)).c_str(), i * 100);
+        std::snprintf(line, sizeof line, "%6d %-20.20s %8d kB\n", 100 + i,
+                      ("proc" + std::to_string(i)).c_str(), i * 100);
         out += line;
     }
     if (n > 12) out += "   200 ?]0;owned?                 50 kB\n";  // the escape and BEL masked
@@ -83,31 +88,74 @@ TEST_F(ConsoleFixture, OptionsGiveTheirOutputMessagesAndStatus) {
         {{"--version", "--help"}, "pagelore 0.1.0\n", {}, 0},
         {{"--help", "--version"}, help, {}, 0},
         {{"--help", "--bogus"}, help, {}, 0},
-        {{"--interval", "--help", "-n", "1"}, "", {"pagelore: error: invalid --interval '--help' (want seconds > 0)"}, 2},
-        {{"--help", "--theme"}, "", {"pagelore: error: console-only app: GUI option --theme is not supported"}, 2},
-        {{"--theme=dark"}, "", {"pagelore: error: console-only app: GUI option --theme is not supported"}, 2},
-        {{"--geometry=800x600+0+0"}, "", {"pagelore: error: console-only app: GUI option --geometry is not supported"}, 2},
-        {{"--fullscreen"}, "", {"pagelore: error: console-only app: GUI option --fullscreen is not supported"}, 2},
-        {{"-n", "1", "--screenshot", "x.png"}, "",
-         {"pagelore: error: console-only app: GUI option --screenshot is not supported"}, 2},
-        {{"--bogus", "--theme"}, "", {"pagelore: error: console-only app: GUI option --theme is not supported"}, 2},
+        {{"--interval", "--help", "-n", "1"},
+         "",
+         {"pagelore: error: invalid --interval '--help' (want seconds > 0)"},
+         2},
+        {{"--help", "--theme"},
+         "",
+         {"pagelore: error: console-only app: GUI option --theme is not supported"},
+         2},
+        {{"--theme=dark"},
+         "",
+         {"pagelore: error: console-only app: GUI option --theme is not supported"},
+         2},
+        {{"--geometry=800x600+0+0"},
+         "",
+         {"pagelore: error: console-only app: GUI option --geometry is not supported"},
+         2},
+        {{"--fullscreen"},
+         "",
+         {"pagelore: error: console-only app: GUI option --fullscreen is not supported"},
+         2},
+        {{"-n", "1", "--screenshot", "x.png"},
+         "",
+         {"pagelore: error: console-only app: GUI option --screenshot is not supported"},
+         2},
+        {{"--bogus", "--theme"},
+         "",
+         {"pagelore: error: console-only app: GUI option --theme is not supported"},
+         2},
         {{"--logging"}, "", {"pagelore: error: --logging needs a file"}, 2},
         {{"--logging="}, "", {"pagelore: error: --logging needs a file"}, 2},
         {{"--interval"}, "", {"pagelore: error: --interval needs a value (seconds > 0)"}, 2},
-        {{"--interval", "0"}, "", {"pagelore: error: invalid --interval '0' (want seconds > 0)"}, 2},
+        {{"--interval", "0"},
+         "",
+         {"pagelore: error: invalid --interval '0' (want seconds > 0)"},
+         2},
         {{"--interval=-1"}, "", {"pagelore: error: invalid --interval '-1' (want seconds > 0)"}, 2},
-        {{"--interval", "5s"}, "", {"pagelore: error: invalid --interval '5s' (want seconds > 0)"}, 2},
-        {{"--interval", "nan"}, "", {"pagelore: error: invalid --interval 'nan' (want seconds > 0)"}, 2},
-        {{"--interval", "inf"}, "", {"pagelore: error: invalid --interval 'inf' (want seconds > 0)"}, 2},
-        {{"--interval", "1e309"}, "", {"pagelore: error: invalid --interval '1e309' (want seconds > 0)"}, 2},
+        {{"--interval", "5s"},
+         "",
+         {"pagelore: error: invalid --interval '5s' (want seconds > 0)"},
+         2},
+        {{"--interval", "nan"},
+         "",
+         {"pagelore: error: invalid --interval 'nan' (want seconds > 0)"},
+         2},
+        {{"--interval", "inf"},
+         "",
+         {"pagelore: error: invalid --interval 'inf' (want seconds > 0)"},
+         2},
+        {{"--interval", "1e309"},
+         "",
+         {"pagelore: error: invalid --interval '1e309' (want seconds > 0)"},
+         2},
         {{"--interval="}, "", {"pagelore: error: invalid --interval '' (want seconds > 0)"}, 2},
         {{"--interval", "0.5", "-n", "1"}, total_line() + rows(1), {}, 0},
-        {{"--verbose", "-n", "0"}, total_line(), {"pagelore: console options: logging=off interval=5s verbosity=1"}, 0},
-        {{"--interval=0.25", "--verbose", "-n", "0"}, total_line(),
-         {"pagelore: console options: logging=off interval=0.25s verbosity=1"}, 0},
+        {{"--verbose", "-n", "0"},
+         total_line(),
+         {"pagelore: console options: logging=off interval=5s verbosity=1"},
+         0},
+        {{"--interval=0.25", "--verbose", "-n", "0"},
+         total_line(),
+         {"pagelore: console options: logging=off interval=0.25s verbosity=1"},
+         0},
         {{"--verbose", "--quiet", "-n", "0"}, total_line(), {}, 0},
-        {{"--quiet", "--verbose", "--bogus"}, "",
-         {"pagelore: console options: logging=off interval=5s verbosity=1", "pagelore: unknown option --bogus"}, 2},
+        {{"--quiet", "--verbose", "--bogus"},
+         "",
+         {"pagelore: console options: logging=off interval=5s verbosity=1",
+          "pagelore: unknown option --bogus"},
+         2},
     };
     for (const Case& c : cases) {
         std::string shown;
@@ -124,7 +172,8 @@ TEST_F(ConsoleFixture, OptionsGiveTheirOutputMessagesAndStatus) {
 TEST_F(ConsoleFixture, SelftestSavesTheCacheAndSaysOk) {
     std::string cache = home / ".cache/quarry/pagelore.cache";
     RunResult r = run({"--selftest", "-n", "2"});
-    EXPECT_EQ(r.output, total_line() + rows(2) + "selftest: ok (13 swap users, total 7850 kB, cache " + cache + ")\n");
+    EXPECT_EQ(r.output, total_line() + rows(2) +
+                            "selftest: ok (13 swap users, total 7850 kB, cache " + cache + ")\n");
     EXPECT_TRUE(r.messages.empty());
     EXPECT_EQ(r.status, 0);
     std::string saved = read_text_file(cache);
@@ -139,8 +188,10 @@ TEST(Console, SelftestWithNothingInSwapIsStillOk) {
     write_text_file(tmp / "home", "not a directory");
     ScopedEnv env("HOME", (tmp / "home").c_str());  // the cache cannot be written under a file
     RunResult r = run_console_on({"--selftest", "--trend"}, tree.root());
-    EXPECT_EQ(r.output, "total swap in use by processes: 0 kB (0 processes using swap)\n"
-                        "selftest: ok (0 swap users, total 0 kB, cache " + tmp.path + "/home/.cache/quarry/pagelore.cache)\n");
+    EXPECT_EQ(r.output,
+              "total swap in use by processes: 0 kB (0 processes using swap)\n"
+              "selftest: ok (0 swap users, total 0 kB, cache " +
+                  tmp.path + "/home/.cache/quarry/pagelore.cache)\n");
     EXPECT_TRUE(r.messages.empty());
     EXPECT_EQ(r.status, 0);
 }
@@ -166,16 +217,19 @@ TEST(Console, LoggingRunsWriteOneSampleEachAndOneShutdownAtExit) {
     std::string log = tmp / "logs/console.csv";
     int status = run_in_child([&] {
         RunResult first = run_console_on({"--logging", log, "-n", "0"}, tree.root());
-        RunResult second = run_console_on({"--logging=" + log, "--verbose", "--bogus"}, tree.root());
+        RunResult second =
+            run_console_on({"--logging=" + log, "--verbose", "--bogus"}, tree.root());
         bool ok = first.status == 0 && first.messages.empty() && second.status == 2 &&
-                  second.messages == std::vector<std::string>{
-                      "pagelore: console options: logging=" + log + " interval=5s verbosity=1",
-                      "pagelore: unknown option --bogus"};
+                  second.messages ==
+                      std::vector<std::string>{
+                          "pagelore: console options: logging=" + log + " interval=5s verbosity=1",
+                          "pagelore: unknown option --bogus"};
         return ok ? 0 : 3;
     });
     EXPECT_EQ(status, 0);
     std::string content = read_text_file(log);
-    EXPECT_EQ(content.substr(0, content.find('\n') + 1), "timestamp,app,event,swap_total_kb,swap_free_kb,pswpin,pswpout\n");
+    EXPECT_EQ(content.substr(0, content.find('\n') + 1),
+              "timestamp,app,event,swap_total_kb,swap_free_kb,pswpin,pswpout\n");
     EXPECT_EQ(std::count(content.begin(), content.end(), '\n'), 4);
     EXPECT_NE(content.find("Z,pagelore,sample,,,,\n"), std::string::npos);
     EXPECT_EQ(content.substr(content.size() - 24), "Z,pagelore,shutdown,,,,\n");
@@ -189,11 +243,12 @@ TEST(Console, RefusedLogFileIsStatusTwoAndUntouched) {
     RunResult r = run_console_on({"--logging", log}, tmp.path);
     EXPECT_EQ(r.output, "");
     EXPECT_EQ(r.messages,
-              std::vector<std::string>{"pagelore: error: logging file " + log +
-                                       " exists with different header "
-                                       "'timestamp,app,event,mem_available_kb,mem_free_kb,swap_free_kb', expected "
-                                       "'timestamp,app,event,swap_total_kb,swap_free_kb,pswpin,pswpout'; refusing "
-                                       "to append/truncate"});
+              std::vector<std::string>{
+                  "pagelore: error: logging file " + log +
+                  " exists with different header "
+                  "'timestamp,app,event,mem_available_kb,mem_free_kb,swap_free_kb', expected "
+                  "'timestamp,app,event,swap_total_kb,swap_free_kb,pswpin,pswpout'; refusing "
+                  "to append/truncate"});
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(read_text_file(log), gui_file);
 }
@@ -245,18 +300,36 @@ TEST(ConsoleBinary, HelpVersionAndErrorsReachTheTerminalExactly) {
         {{"-n"}, 2, "", "pagelore: unknown option -n\n"},
         {{"--trend=yes"}, 2, "", "pagelore: unknown option --trend=yes\n"},
         {{"--selftest", "--top=3"}, 2, "", "pagelore: unknown option --top=3\n"},
-        {{"--logic", "run", "--geometry=1x1"}, 2, "",
+        {{"--logic", "run", "--geometry=1x1"},
+         2,
+         "",
          "pagelore: error: console-only app: GUI option --geometry is not supported\n"},
         {{"--logic", "run", "--logging="}, 2, "", "pagelore: error: --logging needs a file\n"},
-        {{"--logic", "run", "--interval"}, 2, "", "pagelore: error: --interval needs a value (seconds > 0)\n"},
-        {{"--logic", "run", "--interval", "inf"}, 2, "", "pagelore: error: invalid --interval 'inf' (want seconds > 0)\n"},
-        {{"--logic", "run", "--quiet", "--verbose", "--bogus"}, 2, "",
-         "pagelore: console options: logging=off interval=5s verbosity=1\npagelore: unknown option --bogus\n"},
-        {{"--logic", "run", "--logging", dir_log}, 2, "", "pagelore: error: cannot open logging file " + dir_log + "\n"},
-        {{"--logic", "run", "--logging", gui_log}, 2, "",
+        {{"--logic", "run", "--interval"},
+         2,
+         "",
+         "pagelore: error: --interval needs a value (seconds > 0)\n"},
+        {{"--logic", "run", "--interval", "inf"},
+         2,
+         "",
+         "pagelore: error: invalid --interval 'inf' (want seconds > 0)\n"},
+        {{"--logic", "run", "--quiet", "--verbose", "--bogus"},
+         2,
+         "",
+         "pagelore: console options: logging=off interval=5s verbosity=1\npagelore: unknown option "
+         "--bogus\n"},
+        {{"--logic", "run", "--logging", dir_log},
+         2,
+         "",
+         "pagelore: error: cannot open logging file " + dir_log + "\n"},
+        {{"--logic", "run", "--logging", gui_log},
+         2,
+         "",
          "pagelore: error: logging file " + gui_log +
-             " exists with different header 'timestamp,app,event,mem_available_kb,mem_free_kb,swap_free_kb', "
-             "expected 'timestamp,app,event,swap_total_kb,swap_free_kb,pswpin,pswpout'; refusing to append/truncate\n"},
+             " exists with different header "
+             "'timestamp,app,event,mem_available_kb,mem_free_kb,swap_free_kb', "
+             "expected 'timestamp,app,event,swap_total_kb,swap_free_kb,pswpin,pswpout'; refusing "
+             "to append/truncate\n"},
     };
     ProcessOptions options;
     options.unset_env = {"DISPLAY", "BRAMBLE_THEME", "BRAMBLE_RENDER_MODE"};

@@ -9,8 +9,10 @@ SwapEntry reference_status(const std::string& path) {
     if (!f) return entry;
     char line[512];
     while (std::fgets(line, sizeof line, f)) {
-        if (std::strncmp(line, "Name:", 5) == 0) std::sscanf(line, "Name: %255s", entry.name);
-        else if (std::strncmp(line, "VmSwap:", 7) == 0) std::sscanf(line, "VmSwap: %ld", &entry.swap_kb);
+        if (std::strncmp(line, "Name:", 5) == 0)
+            std::sscanf(line, "Name: %255s", entry.name);
+        else if (std::strncmp(line, "VmSwap:", 7) == 0)
+            std::sscanf(line, "VmSwap: %ld", &entry.swap_kb);
     }
     std::fclose(f);
     return entry;

@@ -26,10 +26,11 @@ TEST(Scan, KeepsSwapUsersAndSkipsWhatItCannotRead) {
     tree.add("12abc", status_text("digits-first", "10"));  // pid from the leading digits
     tree.add("self", status_text("self", "999"));          // not a process entry
     tree.add_without_status("sys");
-    tree.add_without_status("55");                          // gone before its status was read
+    tree.add_without_status("55");  // gone before its status was read
     tree.add_without_status("56");
     ASSERT_EQ(symlink((tree.dir / "nowhere").c_str(), (tree.dir / "56/status").c_str()), 0);
-    tree.add("57", std::string(600, 'x') + "\nName:\tlonglines\n" + std::string(1500, 'y') + "\nVmSwap:\t1 kB\n");
+    tree.add("57", std::string(600, 'x') + "\nName:\tlonglines\n" + std::string(1500, 'y') +
+                       "\nVmSwap:\t1 kB\n");
 
     std::vector<SwapEntry> entries;
     long total = 0;
@@ -65,7 +66,8 @@ TEST(Scan, FailsOnlyWhenTheTableCannotBeOpened) {
 }
 
 TEST(Report, RowCountFollowsTopN) {
-    const std::string total_line = "total swap in use by processes: 700 kB (3 processes using swap)\n";
+    const std::string total_line =
+        "total swap in use by processes: 700 kB (3 processes using swap)\n";
     const std::string rows[] = {
         "     3 third                     400 kB\n",
         "     1 first                     200 kB\n",
@@ -83,7 +85,8 @@ TEST(Report, RowCountFollowsTopN) {
         {INT_MAX, total_line + rows[0] + rows[1] + rows[2]},
     };
     for (const Case& c : cases) {
-        std::vector<SwapEntry> entries = {entry(1, "first", 200), entry(2, "second", 100), entry(3, "third", 400)};
+        std::vector<SwapEntry> entries = {entry(1, "first", 200), entry(2, "second", 100),
+                                          entry(3, "third", 400)};
         std::string out = "kept\n";
         format_report(out, entries, 700, c.top_n, false, "");
         EXPECT_EQ(out, "kept\n" + c.expected) << "top_n " << c.top_n;
@@ -105,7 +108,7 @@ TEST(Report, ControlBytesInNamesShowAsQuestionMarksInTheirColumn) {
         {"del\x7f", "del?                "},
         {"rawc1\x9b\x85", "rawc1??             "},
         {"utf8c1\xc2\x9b\xc2\x80", "utf8c1????          "},
-        {"caf\xc3\xa9", "caf\xc3\xa9               "},      // printable UTF-8 stays
+        {"caf\xc3\xa9", "caf\xc3\xa9               "},                    // printable UTF-8 stays
         {"\xc4\x80\xe2\x96\xb2", "\xc4\x80\xe2\x96\xb2               "},  // U+0100 and a triangle
         {std::string(19, 'a') + "\xc3\xa9", std::string(19, 'a') + "\xc3"},  // cut mid-character
         {std::string(18, 'a') + "\xe2\x9b\x94", std::string(18, 'a') + "\xe2?"},
@@ -115,6 +118,7 @@ TEST(Report, ControlBytesInNamesShowAsQuestionMarksInTheirColumn) {
         std::vector<SwapEntry> entries = {entry(77, c.name, 5)};
         std::string out;
         format_report(out, entries, 5, 1, false, "");
-        EXPECT_EQ(out.substr(out.find('\n') + 1), "    77 " + c.column + "        5 kB\n") << c.name;
+        EXPECT_EQ(out.substr(out.find('\n') + 1), "    77 " + c.column + "        5 kB\n")
+            << c.name;
     }
 }

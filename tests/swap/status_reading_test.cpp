@@ -19,14 +19,14 @@ static std::vector<std::string> tricky_status_texts() {
         "Name:\tbash\nVmSwap:\t     123 kB\n",
         "Name:\tlab hold 2\nVmSwap:\t42 kB\n",
         "Name:\t" + std::string(300, 'n') + "\nVmSwap:\t7 kB\n",
-        x511 + "VmSwap: 77 kB\n",                     // continuation piece parses as VmSwap
-        x511 + "\nVmSwap: 5 kB\n",                    // 511 bytes, then "\n" alone
+        x511 + "VmSwap: 77 kB\n",                    // continuation piece parses as VmSwap
+        x511 + "\nVmSwap: 5 kB\n",                   // 511 bytes, then "\n" alone
         std::string(510, 'x') + "\nVmSwap: 6 kB\n",  // 510 bytes and its newline fit
         "Name: " + std::string(505, 'a') + "Name: evil\nVmSwap: 9\n",
         "Name:" + std::string(506, ' ') + "late\nVmSwap: 3\n",  // first piece has no word
-        "VmSwap:" + std::string(504, ' ') + "8 kB\n",          // digits fall in the next piece
-        "VmSwap:" + std::string(503, ' ') + "88 kB\n",         // one digit in each piece
-        std::string("VmSwap:\0 99 kB\nName:\ta\0b\n", 26),   // a C string stops at NUL
+        "VmSwap:" + std::string(504, ' ') + "8 kB\n",           // digits fall in the next piece
+        "VmSwap:" + std::string(503, ' ') + "88 kB\n",          // one digit in each piece
+        std::string("VmSwap:\0 99 kB\nName:\ta\0b\n", 26),      // a C string stops at NUL
         "Name:\tcr\r\nVmSwap:\t12\r\n",
         "VmSwap: 10\nVmSwap: 20\nName: first\nName: second\n",  // later lines win
         "VmSwap:\t-5 kB\nName: neg\n",
@@ -40,7 +40,8 @@ static std::vector<std::string> tricky_status_texts() {
 
 // Random status-like texts from key and filler tokens, some longer than the 16 kB read buffer.
 static std::vector<std::string> random_status_texts() {
-    const char* tokens[] = {"Name:", "VmSwap:", " ", "\t", "\n", "\n", "12345 ", "-7 ", "x", "kB", "\r", "abc"};
+    const char* tokens[] = {"Name:",  "VmSwap:", " ", "\t", "\n", "\n",
+                            "12345 ", "-7 ",     "x", "kB", "\r", "abc"};
     std::mt19937 rng(20240501);
     std::vector<std::string> texts;
     for (int i = 0; i < 150; ++i) {
@@ -107,11 +108,20 @@ TEST(Decimal, AtoiGivesLeadingNumberAndSaturates) {
         const char* text;
         int value;
     } cases[] = {
-        {"42", 42},          {"  -17", -17},      {"+3x", 3},          {"7x", 7},
-        {"abc", 0},          {"", 0},             {"- 5", 0},          {"\t\n12", 12},
-        {"2147483647", INT_MAX},                  {"2147483648", INT_MAX},
-        {"99999999999999999999999", INT_MAX},     {"-2147483648", INT_MIN},
-        {"-2147483649", INT_MIN},                 {"-99999999999999999999999", INT_MIN},
+        {"42", 42},
+        {"  -17", -17},
+        {"+3x", 3},
+        {"7x", 7},
+        {"abc", 0},
+        {"", 0},
+        {"- 5", 0},
+        {"\t\n12", 12},
+        {"2147483647", INT_MAX},
+        {"2147483648", INT_MAX},
+        {"99999999999999999999999", INT_MAX},
+        {"-2147483648", INT_MIN},
+        {"-2147483649", INT_MIN},
+        {"-99999999999999999999999", INT_MIN},
         {"0000000000000000000000012", 12},
     };
     for (const Case& c : cases) EXPECT_EQ(atoi_saturating(c.text), c.value) << "'" << c.text << "'";

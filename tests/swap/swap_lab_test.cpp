@@ -35,7 +35,8 @@ std::vector<Holder> parse_holders(const std::string& text) {
     while (std::getline(lines, line)) {
         std::size_t first = line.find(' '), last = line.rfind(' ');
         if (first == std::string::npos || first == last) continue;
-        holders.push_back({std::stoi(line.substr(0, first)), line.substr(first + 1, last - first - 1)});
+        holders.push_back(
+            {std::stoi(line.substr(0, first)), line.substr(first + 1, last - first - 1)});
     }
     return holders;
 }

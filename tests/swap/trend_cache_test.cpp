@@ -30,7 +30,8 @@ static std::set<std::string> names_in(const std::string& dir) {
     std::set<std::string> names;
     if (DIR* d = opendir(dir.c_str())) {
         while (dirent* e = readdir(d))
-            if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, "..")) names.insert(e->d_name);
+            if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, ".."))
+                names.insert(e->d_name);
         closedir(d);
     }
     return names;
@@ -75,16 +76,16 @@ TEST(TrendLookup, FollowsTheCacheLineRules) {
         long expected;
     } cases[] = {
         {"100 5\n200 7\n", 200, 7},
-        {"100 1\n100 2\n", 100, 1},            // the first line wins
-        {"100 -5\n", 100, -5},                 // (marked " new")
-        {"100\n100 3\n", 100, 3},              // a one-number line is skipped
-        {"100 4 kB and more\n", 100, 4},       // trailing text still counts
+        {"100 1\n100 2\n", 100, 1},       // the first line wins
+        {"100 -5\n", 100, -5},            // (marked " new")
+        {"100\n100 3\n", 100, 3},         // a one-number line is skipped
+        {"100 4 kB and more\n", 100, 4},  // trailing text still counts
         {"  100\t\t6\r\n", 100, 6},
         {"100 abc\n100 8\n", 100, 8},
-        {x511 + "100 9\n", 100, 9},           // a continuation piece is a line of its own
+        {x511 + "100 9\n", 100, 9},  // a continuation piece is a line of its own
         {"100 " + std::string(600, ' ') + "5\n100 2\n", 100, 2},
         {"100 0x10\n", 100, 0},
-        {"100 5", 100, 5},                     // no newline at the end
+        {"100 5", 100, 5},  // no newline at the end
         {"99 5\n", 100, -1},
         {"", 100, -1},
     };
@@ -99,13 +100,15 @@ TEST(TrendLookup, FollowsTheCacheLineRules) {
 
 // Random caches: one read for all rows must give what one lookup per row gives.
 TEST(TrendLookup, OneReadForAllRowsMatchesOneLookupPerRow) {
-    const char* tokens[] = {"1", "2", "3", "17", "-4", " ", " ", "\t", "\n", "\n", "\n", "x", "99999 "};
+    const char* tokens[] = {"1",  "2",  "3",  "17", "-4", " ",     " ",
+                            "\t", "\n", "\n", "\n", "x",  "99999 "};
     std::mt19937 rng(7);
     for (int round = 0; round < 60; ++round) {
         std::string cache;
         std::size_t length = round % 6 == 0 ? 30000 : rng() % 3000;
         while (cache.size() < length) {
-            cache += rng() % 50 == 0 ? std::string(rng() % 700, ' ') : tokens[rng() % (sizeof tokens / sizeof *tokens)];
+            cache += rng() % 50 == 0 ? std::string(rng() % 700, ' ')
+                                     : tokens[rng() % (sizeof tokens / sizeof *tokens)];
             if (cache.size() > 1 && cache.back() != '\n' && rng() % 4 == 0) cache += ' ';
         }
         TempDir tmp;
@@ -155,7 +158,8 @@ TEST(TrendCachePath, ComesFromHomeOrTmpAndIsNeverShortened) {
 }
 
 // Runs the console with HOME set, against a fixture table.
-static RunResult trend_run(const ProcTree& tree, const std::string& home, std::vector<std::string> args) {
+static RunResult trend_run(const ProcTree& tree, const std::string& home,
+                           std::vector<std::string> args) {
     ScopedEnv env("HOME", home.c_str());
     return run_console_on(args, tree.root());
 }

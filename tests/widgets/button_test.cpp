@@ -17,15 +17,19 @@ struct Ev {
     bool consumed = true;
 };
 
-Ev press(int x, int y, bool consumed = true, int button = 1) { return Ev{Ev::Press, x, y, button, consumed}; }
+Ev press(int x, int y, bool consumed = true, int button = 1) {
+    return Ev{Ev::Press, x, y, button, consumed};
+}
 Ev release(int x, int y, bool consumed = true, int button = 1) {
     return Ev{Ev::Release, x, y, button, consumed};
 }
 Ev key(int keysym, bool consumed = true) { return Ev{Ev::Key, 0, 0, keysym, consumed}; }
 
 class ButtonTest : public WidgetTest {
-protected:
-    std::unique_ptr<Button> make() { return std::unique_ptr<Button>(button_new("Scan processes", 20, 160)); }
+  protected:
+    std::unique_ptr<Button> make() {
+        return std::unique_ptr<Button>(button_new("Scan processes", 20, 160));
+    }
 };
 
 }  // namespace
@@ -49,24 +53,85 @@ TEST_F(ButtonTest, EventSequencesClickOnlyOnReleaseOverTheButton) {
         bool pressed, has_focus;
     };
     const std::vector<Case> cases = {
-        {"press and release inside click once", false, true, {press(100, 99), release(101, 100)}, 1, false, true},
-        {"edges are inside", false, true, {press(20, 82), release(180, 116)}, 1, false, true},
-        {"release outside cancels but is consumed", false, true, {press(100, 99), release(300, 99)}, 0, false,
+        {"press and release inside click once",
+         false,
+         true,
+         {press(100, 99), release(101, 100)},
+         1,
+         false,
          true},
-        {"a release of another button keeps it pressed", false, true,
-         {press(100, 99), release(100, 99, false, 3), release(100, 99)}, 1, false, true},
-        {"other buttons are refused", false, true, {press(100, 99, false, 3), release(100, 99, false, 3)}, 0,
-         false, false},
-        {"a release without a press is not consumed", false, true, {release(100, 99, false)}, 0, false, false},
-        {"a press outside misses", false, true, {press(181, 99, false), press(100, 117, false)}, 0, false, false},
-        {"an insensitive button refuses the press", false, false, {press(100, 99, false)}, 0, false, false},
-        {"Return and space fire once focused", true, true, {key(XK_Return), key(XK_space)}, 2, false, true},
-        {"keypad Enter and other keys do not", true, true, {key(XK_KP_Enter, false), key(XK_a, false)}, 0,
-         false, true},
-        {"keys need focus", false, true, {key(XK_Return, false), key(XK_space, false)}, 0, false, false},
+        {"edges are inside", false, true, {press(20, 82), release(180, 116)}, 1, false, true},
+        {"release outside cancels but is consumed",
+         false,
+         true,
+         {press(100, 99), release(300, 99)},
+         0,
+         false,
+         true},
+        {"a release of another button keeps it pressed",
+         false,
+         true,
+         {press(100, 99), release(100, 99, false, 3), release(100, 99)},
+         1,
+         false,
+         true},
+        {"other buttons are refused",
+         false,
+         true,
+         {press(100, 99, false, 3), release(100, 99, false, 3)},
+         0,
+         false,
+         false},
+        {"a release without a press is not consumed",
+         false,
+         true,
+         {release(100, 99, false)},
+         0,
+         false,
+         false},
+        {"a press outside misses",
+         false,
+         true,
+         {press(181, 99, false), press(100, 117, false)},
+         0,
+         false,
+         false},
+        {"an insensitive button refuses the press",
+         false,
+         false,
+         {press(100, 99, false)},
+         0,
+         false,
+         false},
+        {"Return and space fire once focused",
+         true,
+         true,
+         {key(XK_Return), key(XK_space)},
+         2,
+         false,
+         true},
+        {"keypad Enter and other keys do not",
+         true,
+         true,
+         {key(XK_KP_Enter, false), key(XK_a, false)},
+         0,
+         false,
+         true},
+        {"keys need focus",
+         false,
+         true,
+         {key(XK_Return, false), key(XK_space, false)},
+         0,
+         false,
+         false},
         {"keys need sensitivity", true, false, {key(XK_Return, false)}, 0, false, true},
-        {"focus stays after a later miss", false, true, {press(100, 99), release(100, 99), press(5, 5, false),
-                                                          key(XK_space)}, 2, false, true},
+        {"focus stays after a later miss",
+         false,
+         true,
+         {press(100, 99), release(100, 99), press(5, 5, false), key(XK_space)},
+         2,
+         false,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

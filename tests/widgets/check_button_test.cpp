@@ -19,7 +19,9 @@ struct Ev {
     bool consumed = true;
 };
 
-Ev press(int x, int y, bool consumed = true, int button = 1) { return Ev{Ev::Press, x, y, button, consumed}; }
+Ev press(int x, int y, bool consumed = true, int button = 1) {
+    return Ev{Ev::Press, x, y, button, consumed};
+}
 Ev release(int x, int y, bool consumed = true, int button = 1) {
     return Ev{Ev::Release, x, y, button, consumed};
 }
@@ -27,7 +29,7 @@ Ev key(int keysym, bool consumed = true) { return Ev{Ev::Key, 0, 0, keysym, cons
 Ev set(bool state) { return Ev{Ev::Set, 0, 0, state, true}; }
 
 class CheckButtonTest : public WidgetTest {
-protected:
+  protected:
     // The GUI's trend check box: unticked before any callback is installed.
     std::unique_ptr<CheckButton> make() {
         std::unique_ptr<CheckButton> c(check_button_new(545, 82, 740, 116));
@@ -66,29 +68,103 @@ TEST_F(CheckButtonTest, EventSequencesToggleAndFireInOrder) {
         bool active, pressed;
     };
     const std::vector<Case> cases = {
-        {"set_active to the same state fires nothing", false, true, false, {set(false)}, "", false, false},
-        {"set_active to the other state fires only on_toggled", false, true, false, {set(true), set(false)},
-         "T1T0", false, false},
-        {"a click toggles, then reports the click", false, true, false, {press(600, 99), release(601, 100)},
-         "T1C", true, false},
-        {"two clicks toggle back", false, true, false,
-         {press(600, 99), release(600, 99), press(600, 99), release(600, 99)}, "T1CT0C", false, false},
-        {"a release outside is consumed without a toggle", false, true, false,
-         {press(600, 99), release(600, 200)}, "", false, false},
-        {"a release of another button is dropped and leaves it pressed", false, true, false,
-         {press(600, 99), release(600, 99, false, 3)}, "", false, true},
-        {"a release of another button is dropped and the click completes later", false, true, false,
-         {press(600, 99), release(600, 99, false, 3), release(600, 99)}, "T1C", true, false},
-        {"presses of other buttons, outside or while insensitive are refused", false, true, false,
-         {press(600, 99, false, 2), press(544, 99, false)}, "", false, false},
-        {"an insensitive check button refuses the press", false, false, false, {press(600, 99, false)}, "",
-         false, false},
-        {"Return and space toggle once focused", true, true, false, {key(XK_Return), key(XK_space)}, "T1CT0C",
-         false, false},
-        {"keypad Enter never toggles", true, true, false, {key(XK_KP_Enter, false)}, "", false, false},
+        {"set_active to the same state fires nothing",
+         false,
+         true,
+         false,
+         {set(false)},
+         "",
+         false,
+         false},
+        {"set_active to the other state fires only on_toggled",
+         false,
+         true,
+         false,
+         {set(true), set(false)},
+         "T1T0",
+         false,
+         false},
+        {"a click toggles, then reports the click",
+         false,
+         true,
+         false,
+         {press(600, 99), release(601, 100)},
+         "T1C",
+         true,
+         false},
+        {"two clicks toggle back",
+         false,
+         true,
+         false,
+         {press(600, 99), release(600, 99), press(600, 99), release(600, 99)},
+         "T1CT0C",
+         false,
+         false},
+        {"a release outside is consumed without a toggle",
+         false,
+         true,
+         false,
+         {press(600, 99), release(600, 200)},
+         "",
+         false,
+         false},
+        {"a release of another button is dropped and leaves it pressed",
+         false,
+         true,
+         false,
+         {press(600, 99), release(600, 99, false, 3)},
+         "",
+         false,
+         true},
+        {"a release of another button is dropped and the click completes later",
+         false,
+         true,
+         false,
+         {press(600, 99), release(600, 99, false, 3), release(600, 99)},
+         "T1C",
+         true,
+         false},
+        {"presses of other buttons, outside or while insensitive are refused",
+         false,
+         true,
+         false,
+         {press(600, 99, false, 2), press(544, 99, false)},
+         "",
+         false,
+         false},
+        {"an insensitive check button refuses the press",
+         false,
+         false,
+         false,
+         {press(600, 99, false)},
+         "",
+         false,
+         false},
+        {"Return and space toggle once focused",
+         true,
+         true,
+         false,
+         {key(XK_Return), key(XK_space)},
+         "T1CT0C",
+         false,
+         false},
+        {"keypad Enter never toggles",
+         true,
+         true,
+         false,
+         {key(XK_KP_Enter, false)},
+         "",
+         false,
+         false},
         {"keys need focus", false, true, false, {key(XK_space, false)}, "", false, false},
         {"keys need sensitivity", true, false, false, {key(XK_space, false)}, "", false, false},
-        {"a toggle clears inconsistent", false, true, true, {press(600, 99), release(600, 99)}, "T1C", true,
+        {"a toggle clears inconsistent",
+         false,
+         true,
+         true,
+         {press(600, 99), release(600, 99)},
+         "T1C",
+         true,
          false},
         {"set_active clears inconsistent", false, true, true, {set(true)}, "T1", true, false},
     };
@@ -105,10 +181,18 @@ TEST_F(CheckButtonTest, EventSequencesToggleAndFireInOrder) {
             const Ev& ev = c.events[i];
             bool got = true;
             switch (ev.kind) {
-            case Ev::Press: got = check->on_press(ev.x, ev.y, ev.code); break;
-            case Ev::Release: got = check->on_release(ev.x, ev.y, ev.code); break;
-            case Ev::Key: got = check->on_key(ev.code); break;
-            case Ev::Set: check->set_active(ev.code != 0); break;
+            case Ev::Press:
+                got = check->on_press(ev.x, ev.y, ev.code);
+                break;
+            case Ev::Release:
+                got = check->on_release(ev.x, ev.y, ev.code);
+                break;
+            case Ev::Key:
+                got = check->on_key(ev.code);
+                break;
+            case Ev::Set:
+                check->set_active(ev.code != 0);
+                break;
             }
             EXPECT_EQ(got, ev.consumed) << "event " << i;
         }
@@ -145,10 +229,8 @@ TEST_F(CheckButtonTest, PaintDrawsTheTickTheDashAndThePlainOutline) {
         Rgb on_tick, on_dash;  // (553, 103) lies on the tick only, (551, 98) on the dash only
     };
     const std::vector<Case> cases = {
-        {false, false, true, white, white},
-        {true, false, true, fg, white},
-        {true, true, true, white, fg},
-        {false, true, true, white, fg},
+        {false, false, true, white, white}, {true, false, true, fg, white},
+        {true, true, true, white, fg},      {false, true, true, white, fg},
         {true, false, false, grey, white},
     };
     for (const Case& c : cases) {
@@ -165,7 +247,8 @@ TEST_F(CheckButtonTest, PaintDrawsTheTickTheDashAndThePlainOutline) {
         EXPECT_EQ(pixel_at(553, 103), pixel(c.on_tick));
         EXPECT_EQ(pixel_at(551, 98), pixel(c.on_dash));
         EXPECT_GT(count_pixels(568, 82, 120, 34, c.sensitive ? fg : grey), 0);
-        EXPECT_EQ(ink_box(565, 82, 195, 35, c.sensitive ? fg : grey), text_ink(568, baseline, check->text));
+        EXPECT_EQ(ink_box(565, 82, 195, 35, c.sensitive ? fg : grey),
+                  text_ink(568, baseline, check->text));
         // a 2-pixel dash from x 550 to 559 on row 98 covers rows 97..98; the tick spans the
         // endpoints of its two strokes, (549, 103) to (559, 93)
         const Rgb mark = c.sensitive ? fg : grey;

@@ -16,13 +16,15 @@ struct Ev {
     enum Kind { Key, Press, Motion, Release } kind;
     int code = 0;  // keysym, or mouse button for Press and Release
     const char* typed = "";
-    int x = 0;     // Press and Motion: pixels right of the text origin (before scrolling)
+    int x = 0;  // Press and Motion: pixels right of the text origin (before scrolling)
     bool consumed = true;
 };
 
 Ev key(int keysym, bool consumed = true) { return Ev{Ev::Key, keysym, "", 0, consumed}; }
 Ev type(const char* typed, bool consumed = true) { return Ev{Ev::Key, 0x61, typed, 0, consumed}; }
-Ev press(int x, bool consumed = true, int button = 1) { return Ev{Ev::Press, button, "", x, consumed}; }
+Ev press(int x, bool consumed = true, int button = 1) {
+    return Ev{Ev::Press, button, "", x, consumed};
+}
 Ev motion(int x, bool consumed = true) { return Ev{Ev::Motion, 0, "", x, consumed}; }
 Ev release(int button, bool consumed = true) { return Ev{Ev::Release, button, "", 0, consumed}; }
 
@@ -37,7 +39,7 @@ struct EntryCase {
 };
 
 class EntryTest : public WidgetTest {
-protected:
+  protected:
     // The GUI's entry box, focused, holding text with the cursor at its end.
     std::unique_ptr<Entry> make(const std::string& text, bool focused = true) {
         std::unique_ptr<Entry> e(entry_new(145, 12, 740, 44));
@@ -50,10 +52,14 @@ protected:
 bool deliver(Entry& e, const Ev& ev, int origin) {
     int mid = (e.y1 + e.y2) / 2;
     switch (ev.kind) {
-    case Ev::Key: return e.on_key(ev.code, ev.typed);
-    case Ev::Press: return e.on_press(origin + ev.x, mid, ev.code);
-    case Ev::Motion: return e.on_motion(origin + ev.x);
-    case Ev::Release: return e.on_release(ev.code);
+    case Ev::Key:
+        return e.on_key(ev.code, ev.typed);
+    case Ev::Press:
+        return e.on_press(origin + ev.x, mid, ev.code);
+    case Ev::Motion:
+        return e.on_motion(origin + ev.x);
+    case Ev::Release:
+        return e.on_release(ev.code);
     }
     return false;
 }
@@ -77,58 +83,190 @@ TEST_F(EntryTest, EventSequencesGiveTheirResultTextCursorAndAnchor) {
     };
 
     const std::vector<EntryCase> cases = {
-        {"keys are refused without focus", unfocused,
-         {key(XK_Left, false), key(XK_Return, false), type("x", false)}, "hello", 5, 5},
-        {"keys are refused while insensitive", [](Entry& e) { e.has_focus = true; e.sensitive = false; },
-         {key(XK_Home, false), type("x", false)}, "hello", 5, 5},
-        {"Return and keypad Enter activate without editing", read_only,
-         {key(XK_Return), key(XK_KP_Enter)}, "hello", 5, 5, 0, 2},
-        {"Left and Right step and stop at the ends", focused,
-         {key(XK_Right), key(XK_Left), key(XK_Left), key(XK_Home), key(XK_Left)}, "hello", 0, 0},
-        {"Left collapses a selection to its smaller end", select(1, 4), {key(XK_Left)}, "hello", 1, 1},
-        {"Right collapses a selection to its larger end", select(4, 1), {key(XK_Right)}, "hello", 4, 4},
+        {"keys are refused without focus",
+         unfocused,
+         {key(XK_Left, false), key(XK_Return, false), type("x", false)},
+         "hello",
+         5,
+         5},
+        {"keys are refused while insensitive",
+         [](Entry& e) {
+             e.has_focus = true;
+             e.sensitive = false;
+         },
+         {key(XK_Home, false), type("x", false)},
+         "hello",
+         5,
+         5},
+        {"Return and keypad Enter activate without editing",
+         read_only,
+         {key(XK_Return), key(XK_KP_Enter)},
+         "hello",
+         5,
+         5,
+         0,
+         2},
+        {"Left and Right step and stop at the ends",
+         focused,
+         {key(XK_Right), key(XK_Left), key(XK_Left), key(XK_Home), key(XK_Left)},
+         "hello",
+         0,
+         0},
+        {"Left collapses a selection to its smaller end",
+         select(1, 4),
+         {key(XK_Left)},
+         "hello",
+         1,
+         1},
+        {"Right collapses a selection to its larger end",
+         select(4, 1),
+         {key(XK_Right)},
+         "hello",
+         4,
+         4},
         {"Home and End collapse the selection", select(1, 3), {key(XK_End)}, "hello", 5, 5},
-        {"Backspace deletes the byte before the cursor", focused,
-         {key(XK_Left), key(XK_BackSpace)}, "helo", 3, 3, 1},
-        {"Backspace at the start changes nothing and fires nothing", select(0, 0),
-         {key(XK_BackSpace)}, "hello", 0, 0, 0},
-        {"Backspace deletes exactly the selection", select(4, 1), {key(XK_BackSpace)}, "ho", 1, 1, 1},
-        {"Delete at the end changes nothing and fires nothing", focused, {key(XK_Delete)}, "hello", 5, 5, 0},
+        {"Backspace deletes the byte before the cursor",
+         focused,
+         {key(XK_Left), key(XK_BackSpace)},
+         "helo",
+         3,
+         3,
+         1},
+        {"Backspace at the start changes nothing and fires nothing",
+         select(0, 0),
+         {key(XK_BackSpace)},
+         "hello",
+         0,
+         0,
+         0},
+        {"Backspace deletes exactly the selection",
+         select(4, 1),
+         {key(XK_BackSpace)},
+         "ho",
+         1,
+         1,
+         1},
+        {"Delete at the end changes nothing and fires nothing",
+         focused,
+         {key(XK_Delete)},
+         "hello",
+         5,
+         5,
+         0},
         {"Delete removes the byte at the cursor", select(1, 1), {key(XK_Delete)}, "hllo", 1, 1, 1},
         {"Delete removes the selection", select(1, 3), {key(XK_Delete)}, "hlo", 1, 1, 1},
         {"typing inserts at the cursor", select(2, 2), {type("XY")}, "heXYllo", 4, 4, 1},
         {"typing replaces the selection", select(0, 5), {type("bye")}, "bye", 3, 3, 1},
-        {"non-printable bytes inside typed text are skipped", focused, {type("a\tb")}, "helloab", 7, 7, 1},
-        {"typed text starting with a control byte is refused", focused,
-         {type("\x1b", false), type("", false), Ev{Ev::Key, 0x61, nullptr, 0, false}}, "hello", 5, 5},
-        {"keys nobody handles here are offered on", focused,
-         {key(XK_Up, false), Ev{Ev::Key, XK_Tab, "\t", 0, false}}, "hello", 5, 5},
-        {"a read-only entry refuses editing keys but moves the cursor", read_only,
-         {key(XK_BackSpace, false), key(XK_Delete, false), type("x", false), key(XK_Home)}, "hello", 0, 0},
+        {"non-printable bytes inside typed text are skipped",
+         focused,
+         {type("a\tb")},
+         "helloab",
+         7,
+         7,
+         1},
+        {"typed text starting with a control byte is refused",
+         focused,
+         {type("\x1b", false), type("", false), Ev{Ev::Key, 0x61, nullptr, 0, false}},
+         "hello",
+         5,
+         5},
+        {"keys nobody handles here are offered on",
+         focused,
+         {key(XK_Up, false), Ev{Ev::Key, XK_Tab, "\t", 0, false}},
+         "hello",
+         5,
+         5},
+        {"a read-only entry refuses editing keys but moves the cursor",
+         read_only,
+         {key(XK_BackSpace, false), key(XK_Delete, false), type("x", false), key(XK_Home)},
+         "hello",
+         0,
+         0},
         {"digits only drops letters yet fires on_changed",
-         [](Entry& e) { e.has_focus = true; e.digits_only = true; }, {type("a"), type("4b2")}, "hello42", 7,
-         7, 2},
+         [](Entry& e) {
+             e.has_focus = true;
+             e.digits_only = true;
+         },
+         {type("a"), type("4b2")},
+         "hello42",
+         7,
+         7,
+         2},
         {"the length limit stops insertion but the key is consumed",
-         [](Entry& e) { e.has_focus = true; e.max_length = 6; }, {type("123"), type("4")}, "hello1", 6, 6, 2},
-        {"case mode 1 raises typed letters", [](Entry& e) { e.has_focus = true; e.case_mode = 1; },
-         {type("a1z")}, "helloA1Z", 8, 8, 1},
-        {"case mode 2 lowers typed letters", [](Entry& e) { e.has_focus = true; e.case_mode = 2; },
-         {type("AbZ")}, "helloabz", 8, 8, 1},
-        {"a press puts the cursor on the nearer boundary", unfocused, {press(2 * cw + cw / 2 + 1)}, "hello", 3, 3},
-        {"a press just left of half-way goes to the lower boundary", unfocused,
-         {press(2 * cw + (cw - 1) / 2)}, "hello", 2, 2},
+         [](Entry& e) {
+             e.has_focus = true;
+             e.max_length = 6;
+         },
+         {type("123"), type("4")},
+         "hello1",
+         6,
+         6,
+         2},
+        {"case mode 1 raises typed letters",
+         [](Entry& e) {
+             e.has_focus = true;
+             e.case_mode = 1;
+         },
+         {type("a1z")},
+         "helloA1Z",
+         8,
+         8,
+         1},
+        {"case mode 2 lowers typed letters",
+         [](Entry& e) {
+             e.has_focus = true;
+             e.case_mode = 2;
+         },
+         {type("AbZ")},
+         "helloabz",
+         8,
+         8,
+         1},
+        {"a press puts the cursor on the nearer boundary",
+         unfocused,
+         {press(2 * cw + cw / 2 + 1)},
+         "hello",
+         3,
+         3},
+        {"a press just left of half-way goes to the lower boundary",
+         unfocused,
+         {press(2 * cw + (cw - 1) / 2)},
+         "hello",
+         2,
+         2},
         {"a press left of the text goes to 0", unfocused, {press(-6)}, "hello", 0, 0},
         {"a press right of the text goes to the end", unfocused, {press(300)}, "hello", 5, 5},
-        {"a press with another button is refused", unfocused, {press(0, false, 3), key(XK_Home, false)},
-         "hello", 5, 5},
+        {"a press with another button is refused",
+         unfocused,
+         {press(0, false, 3), key(XK_Home, false)},
+         "hello",
+         5,
+         5},
         {"select on click selects everything",
-         [](Entry& e) { e.select_on_click = true; }, {press(cw)}, "hello", 5, 0},
-        {"a drag selects from the press point to the pointer", unfocused,
-         {press(cw), motion(3 * cw), motion(2000), release(1), motion(0, false)}, "hello", 5, 1},
-        {"a drag to the left clamps to 0", unfocused, {press(4 * cw), motion(-500), release(1)}, "hello", 0, 4},
+         [](Entry& e) { e.select_on_click = true; },
+         {press(cw)},
+         "hello",
+         5,
+         0},
+        {"a drag selects from the press point to the pointer",
+         unfocused,
+         {press(cw), motion(3 * cw), motion(2000), release(1), motion(0, false)},
+         "hello",
+         5,
+         1},
+        {"a drag to the left clamps to 0",
+         unfocused,
+         {press(4 * cw), motion(-500), release(1)},
+         "hello",
+         0,
+         4},
         {"motion without a press is ignored", unfocused, {motion(cw, false)}, "hello", 5, 5},
-        {"only a button-1 release ends the drag", unfocused,
-         {press(cw), release(3, false), motion(2 * cw), release(1), release(1, false)}, "hello", 2, 1},
+        {"only a button-1 release ends the drag",
+         unfocused,
+         {press(cw), release(3, false), motion(2 * cw), release(1), release(1, false)},
+         "hello",
+         2,
+         1},
     };
 
     for (const EntryCase& c : cases) {
@@ -139,7 +277,8 @@ TEST_F(EntryTest, EventSequencesGiveTheirResultTextCursorAndAnchor) {
         e->on_activate = [&] { ++activated; };
         c.setup(*e);
         for (size_t i = 0; i < c.events.size(); ++i)
-            EXPECT_EQ(deliver(*e, c.events[i], e->text_origin()), c.events[i].consumed) << "event " << i;
+            EXPECT_EQ(deliver(*e, c.events[i], e->text_origin()), c.events[i].consumed)
+                << "event " << i;
         EXPECT_EQ(e->text, c.text);
         EXPECT_EQ(e->cursor, c.cursor);
         EXPECT_EQ(e->anchor, c.anchor);
@@ -234,7 +373,8 @@ TEST_F(EntryTest, TextOriginFollowsAlignmentWhileTheTextFits) {
         {2, "abc", true, 159 + 567 - 3 * cw},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.alignment << " '" << c.text.substr(0, 8) << "' " << c.rounding);
+        SCOPED_TRACE(testing::Message()
+                     << c.alignment << " '" << c.text.substr(0, 8) << "' " << c.rounding);
         if (c.rounding) use_rounding();
         auto e = make(c.text);
         e->alignment = c.alignment;
@@ -320,7 +460,8 @@ TEST_F(EntryTest, PaintDrawsFieldOutlineTextCaretAndPlaceholderInTheirColours) {
     const int width = text_width(font(), e->placeholder);
     EXPECT_GT(count_pixels(origin, 14, width, 28, e->placeholder_rgb), 0);
     EXPECT_EQ(count_pixels(origin, 14, width, 28, fg), 0);
-    EXPECT_EQ(ink_box(145, 12, 596, 33, e->placeholder_rgb), text_ink(origin, baseline, e->placeholder));
+    EXPECT_EQ(ink_box(145, 12, 596, 33, e->placeholder_rgb),
+              text_ink(origin, baseline, e->placeholder));
 }
 
 TEST_F(EntryTest, SelectionIsHighlightedUnlessHiddenWhileUnfocused) {

@@ -11,7 +11,7 @@ namespace {
 using Lines = std::vector<std::string>;
 
 class LabelTest : public WidgetTest {
-protected:
+  protected:
     std::unique_ptr<Label> make(const char* text, int y = 20, int width = 300) {
         return std::unique_ptr<Label>(label_new(text, y, width));
     }
@@ -67,7 +67,8 @@ TEST_F(LabelTest, LayoutRemovesMnemonicsAndWrapsWholeWords) {
         {"x &&y", true, true, false, {"x &y"}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "'" << c.text << "' wrap " << c.wrap << " rounding " << c.rounding);
+        SCOPED_TRACE(testing::Message()
+                     << "'" << c.text << "' wrap " << c.wrap << " rounding " << c.rounding);
         if (c.rounding) use_rounding();
         auto label = make(c.text, 20, 84);
         label->use_mnemonic = c.mnemonic;
@@ -171,13 +172,15 @@ TEST_F(LabelTest, SelectionHighlightCoversTheSelectedBytesOfOneLine) {
     EXPECT_EQ(count_pixels(22 + cw, top + 1, 2 * cw, lh - 2, sel) +
                   count_pixels(22 + cw, top + 1, 2 * cw, lh - 2, Rgb{20, 20, 20}),
               2 * cw * (lh - 2));
-    EXPECT_EQ(count_pixels(0, 0, 760, 60, sel), count_pixels(22 + cw, top + 1, 2 * cw, lh - 2, sel));
+    EXPECT_EQ(count_pixels(0, 0, 760, 60, sel),
+              count_pixels(22 + cw, top + 1, 2 * cw, lh - 2, sel));
 
     // a selection running past the end is cut there; one starting past the end shows nothing
     XClearWindow(win->display, win->window);
     label->selection_end = 50;
     label->paint();
-    EXPECT_EQ(count_pixels(0, 0, 760, 60, sel), count_pixels(22 + cw, top + 1, 5 * cw, lh - 2, sel));
+    EXPECT_EQ(count_pixels(0, 0, 760, 60, sel),
+              count_pixels(22 + cw, top + 1, 5 * cw, lh - 2, sel));
     EXPECT_GT(count_pixels(22 + 5 * cw, top + 1, cw, lh - 2, sel), 0);
     XClearWindow(win->display, win->window);
     label->selection_start = 10;

@@ -32,7 +32,9 @@ struct Ev {
 };
 
 Ev key(int keysym, bool consumed = true) { return Ev{Ev::Key, keysym, "", 0, 0, consumed}; }
-Ev type(const char* typed, bool consumed = true) { return Ev{Ev::Key, XK_a, typed, 0, 0, consumed}; }
+Ev type(const char* typed, bool consumed = true) {
+    return Ev{Ev::Key, XK_a, typed, 0, 0, consumed};
+}
 Ev press(int x, int y, bool consumed = true, int button = 1) {
     return Ev{Ev::Press, button, "", x, y, consumed};
 }
@@ -43,7 +45,7 @@ Ev press(int x, int y, bool consumed = true, int button = 1) {
 const char* const sample = "abcd\nefghijklmnopqrstu\nxy";
 
 class TextViewTest : public WidgetTest {
-protected:
+  protected:
     std::unique_ptr<TextView> make_small(const std::string& text = sample, int width = 96) {
         use_no_font();
         std::unique_ptr<TextView> v(text_view_new(20, 152, 20 + width, 212));
@@ -85,8 +87,8 @@ TEST_F(TextViewTest, LayoutBreaksParagraphsAndWrapsAfterTheLastSpaceThatFits) {
         {"abc def", 42, true, true, {{0, 7}}},  // padding 14: wrap width 10
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "'" << c.text << "' width " << c.width << " wrap " << c.wrap
-                                        << " rounding " << c.rounding);
+        SCOPED_TRACE(testing::Message() << "'" << c.text << "' width " << c.width << " wrap "
+                                        << c.wrap << " rounding " << c.rounding);
         if (c.rounding) use_rounding();
         auto v = make_small(c.text, c.width);
         v->wrap = c.wrap;
@@ -133,7 +135,8 @@ TEST_F(TextViewTest, CursorLineIsTheFirstLineHoldingTheCursor) {
     const std::vector<std::pair<int, int>> cases = {
         {0, 0}, {4, 0}, {5, 1}, {15, 1}, {16, 2}, {22, 2}, {23, 3}, {25, 3}, {99, 3},
     };
-    for (auto [cursor, line] : cases) EXPECT_EQ(TextView::cursor_line(lines, cursor), line) << cursor;
+    for (auto [cursor, line] : cases)
+        EXPECT_EQ(TextView::cursor_line(lines, cursor), line) << cursor;
 }
 
 TEST_F(TextViewTest, LineOriginFollowsJustificationForNarrowLines) {
@@ -146,9 +149,15 @@ TEST_F(TextViewTest, LineOriginFollowsJustificationForNarrowLines) {
     };
     // 84 pixels between the paddings
     const std::vector<Case> cases = {
-        {0, "abc", 26},         {1, "abc", 26 + 30},      {2, "abc", 26 + 60}, {7, "abc", 26 + 60},
-        {1, "abcde", 26 + 22},  {2, std::string(11, 'a'), 26}, {1, std::string(10, 'a'), 26 + 2},
-        {2, "", 26 + 84},       {-1, "abc", 26 + 60},  // anything but 0 and 1 is right
+        {0, "abc", 26},
+        {1, "abc", 26 + 30},
+        {2, "abc", 26 + 60},
+        {7, "abc", 26 + 60},
+        {1, "abcde", 26 + 22},
+        {2, std::string(11, 'a'), 26},
+        {1, std::string(10, 'a'), 26 + 2},
+        {2, "", 26 + 84},
+        {-1, "abc", 26 + 60},  // anything but 0 and 1 is right
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.justification << " '" << c.line << "'");
@@ -190,8 +199,15 @@ TEST_F(TextViewTest, EventSequencesGiveTheirResultTextCursorAndTopLine) {
     const std::string s = sample;
     const std::vector<Case> cases = {
         {"keys need focus", [](TextView&) {}, {key(XK_Left, false), type("x", false)}, s, 0, 0},
-        {"keys need sensitivity", [](TextView& v) { v.has_focus = true; v.sensitive = false; },
-         {key(XK_Right, false)}, s, 0, 0},
+        {"keys need sensitivity",
+         [](TextView& v) {
+             v.has_focus = true;
+             v.sensitive = false;
+         },
+         {key(XK_Right, false)},
+         s,
+         0,
+         0},
         {"Left stops at 0", at(1), {key(XK_Left), key(XK_Left)}, s, 0, 0},
         {"Right steps over the newline", at(3), {key(XK_Right), key(XK_Right)}, s, 5, 0},
         {"Right stops at the end", at(25), {key(XK_Right)}, s, 25, 1},
@@ -199,56 +215,158 @@ TEST_F(TextViewTest, EventSequencesGiveTheirResultTextCursorAndTopLine) {
         {"End goes onto the paragraph's newline", at(6), {key(XK_End)}, s, 22, 0},
         {"End in the last paragraph goes to the end", at(23), {key(XK_End)}, s, 25, 1},
         {"Up and Down keep the byte column", at(7), {key(XK_Up), key(XK_Down)}, s, 7, 0},
-        {"Down cuts the column at a shorter paragraph and scrolls", at(20), {key(XK_Down)}, s, 25, 1},
+        {"Down cuts the column at a shorter paragraph and scrolls",
+         at(20),
+         {key(XK_Down)},
+         s,
+         25,
+         1},
         {"Up from the first paragraph changes nothing", at(2), {key(XK_Up)}, s, 2, 0},
         {"Down from the last paragraph changes nothing", at(24, 1), {key(XK_Down)}, s, 24, 1},
         {"moving up scrolls back to the cursor", at(25, 1), {key(XK_Up), key(XK_Up)}, s, 2, 0},
-        {"Page Down stops with the last line at the bottom", at(0), {key(XK_Next), key(XK_Next)}, s, 0, 1},
+        {"Page Down stops with the last line at the bottom",
+         at(0),
+         {key(XK_Next), key(XK_Next)},
+         s,
+         0,
+         1},
         {"Page Up stops at 0 and leaves the cursor", at(24, 1), {key(XK_Prior)}, s, 24, 0},
         {"Page keys move by whole pages within the limits",
-         [](TextView& v) { v.has_focus = true; v.text = "a\nb\nc\nd\ne\nf\ng"; },
-         {key(XK_Next), key(XK_Next), key(XK_Prior)}, "a\nb\nc\nd\ne\nf\ng", 0, 1},
+         [](TextView& v) {
+             v.has_focus = true;
+             v.text = "a\nb\nc\nd\ne\nf\ng";
+         },
+         {key(XK_Next), key(XK_Next), key(XK_Prior)},
+         "a\nb\nc\nd\ne\nf\ng",
+         0,
+         1},
         {"a view too flat for one line still shows the cursor's line",
-         [](TextView& v) { v.has_focus = true; v.y2 = v.y1 + 20; }, {key(XK_Down)}, s, 5, 1},
-        {"read-only refuses editing keys but moves the cursor", read_only(2),
-         {key(XK_Return, false), key(XK_KP_Enter, false), key(XK_Tab, false), key(XK_BackSpace, false),
-          key(XK_Delete, false), type("x", false), key(XK_Right)},
-         s, 3, 0},
+         [](TextView& v) {
+             v.has_focus = true;
+             v.y2 = v.y1 + 20;
+         },
+         {key(XK_Down)},
+         s,
+         5,
+         1},
+        {"read-only refuses editing keys but moves the cursor",
+         read_only(2),
+         {key(XK_Return, false), key(XK_KP_Enter, false), key(XK_Tab, false),
+          key(XK_BackSpace, false), key(XK_Delete, false), type("x", false), key(XK_Right)},
+         s,
+         3,
+         0},
         {"typing inserts at the cursor", at(0), {type("Z")}, "Z" + s, 1, 0, 1},
         {"only printable bytes are inserted", at(0), {type("a\tb")}, "ab" + s, 2, 0, 1},
         {"a control byte first is refused", at(0), {type("\x1b", false), type("", false)}, s, 0, 0},
-        {"Return and keypad Enter insert newlines", at(2), {key(XK_Return), key(XK_KP_Enter)},
-         "ab\n\ncd\nefghijklmnopqrstu\nxy", 4, 0, 2},
-        {"Return is refused without accepts_return", [](TextView& v) { v.has_focus = true; v.accepts_return = false; },
-         {key(XK_Return, false)}, s, 0, 0},
+        {"Return and keypad Enter insert newlines",
+         at(2),
+         {key(XK_Return), key(XK_KP_Enter)},
+         "ab\n\ncd\nefghijklmnopqrstu\nxy",
+         4,
+         0,
+         2},
+        {"Return is refused without accepts_return",
+         [](TextView& v) {
+             v.has_focus = true;
+             v.accepts_return = false;
+         },
+         {key(XK_Return, false)},
+         s,
+         0,
+         0},
         {"Tab inserts a tab byte", at(1), {key(XK_Tab)}, "a\tbcd\nefghijklmnopqrstu\nxy", 2, 0, 1},
-        {"Tab is refused without accepts_tab", [](TextView& v) { v.has_focus = true; v.accepts_tab = false; },
-         {key(XK_Tab, false)}, s, 0, 0},
-        {"at the length limit Return and Tab change and fire nothing", limited(3),
-         {key(XK_Return), key(XK_Tab)}, s, 3, 0, 0},
-        {"at the length limit typing changes nothing but fires", limited(3), {type("q")}, s, 3, 0, 1},
+        {"Tab is refused without accepts_tab",
+         [](TextView& v) {
+             v.has_focus = true;
+             v.accepts_tab = false;
+         },
+         {key(XK_Tab, false)},
+         s,
+         0,
+         0},
+        {"at the length limit Return and Tab change and fire nothing",
+         limited(3),
+         {key(XK_Return), key(XK_Tab)},
+         s,
+         3,
+         0,
+         0},
+        {"at the length limit typing changes nothing but fires",
+         limited(3),
+         {type("q")},
+         s,
+         3,
+         0,
+         1},
         {"Backspace at 0 changes and fires nothing", at(0), {key(XK_BackSpace)}, s, 0, 0, 0},
-        {"Backspace joins paragraphs", at(5), {key(XK_BackSpace)}, "abcdefghijklmnopqrstu\nxy", 4, 0, 1},
+        {"Backspace joins paragraphs",
+         at(5),
+         {key(XK_BackSpace)},
+         "abcdefghijklmnopqrstu\nxy",
+         4,
+         0,
+         1},
         {"Delete at the end changes and fires nothing", at(25, 1), {key(XK_Delete)}, s, 25, 1, 0},
-        {"Delete removes the byte at the cursor without scrolling", at(0, 2), {key(XK_Delete)},
-         "bcd\nefghijklmnopqrstu\nxy", 0, 2, 1},
-        {"Backspace scrolls to the cursor", at(1, 2), {key(XK_BackSpace)}, "bcd\nefghijklmnopqrstu\nxy", 0,
-         0, 1},
+        {"Delete removes the byte at the cursor without scrolling",
+         at(0, 2),
+         {key(XK_Delete)},
+         "bcd\nefghijklmnopqrstu\nxy",
+         0,
+         2,
+         1},
+        {"Backspace scrolls to the cursor",
+         at(1, 2),
+         {key(XK_BackSpace)},
+         "bcd\nefghijklmnopqrstu\nxy",
+         0,
+         0,
+         1},
         {"keys nobody handles are offered on", at(0), {key(XK_F1, false)}, s, 0, 0},
-        {"a press picks the nearer boundary of its row", [](TextView&) {}, {press(26 + 2 * 8 + 5, 158 + 16 + 3)},
-         s, 8, 0},
-        {"a press half-way goes to the lower boundary", [](TextView&) {}, {press(26 + 2 * 8 + 4, 158 + 16)}, s,
-         7, 0},
-        {"a press left of the text goes to the line start", [](TextView&) {}, {press(21, 158 + 32)}, s, 15, 0},
+        {"a press picks the nearer boundary of its row",
+         [](TextView&) {},
+         {press(26 + 2 * 8 + 5, 158 + 16 + 3)},
+         s,
+         8,
+         0},
+        {"a press half-way goes to the lower boundary",
+         [](TextView&) {},
+         {press(26 + 2 * 8 + 4, 158 + 16)},
+         s,
+         7,
+         0},
+        {"a press left of the text goes to the line start",
+         [](TextView&) {},
+         {press(21, 158 + 32)},
+         s,
+         15,
+         0},
         {"a press in the top margin lands on the top line", at(0, 1), {press(100, 153)}, s, 14, 1},
         {"a press counts rows from the top line", at(0, 1), {press(40, 158 + 32)}, s, 25, 1},
-        {"rows are 16 pixels apart without a font", [](TextView&) {}, {press(40, 158 + 31)}, s, 7, 0},
+        {"rows are 16 pixels apart without a font",
+         [](TextView&) {},
+         {press(40, 158 + 31)},
+         s,
+         7,
+         0},
         {"a press below the last line lands on the last line",
-         [](TextView& v) { v.text = "ab\ncd"; }, {press(100, 205)}, "ab\ncd", 5, 0},
-        {"presses with other buttons or outside are refused", [](TextView&) {},
-         {press(50, 170, false, 3), press(19, 170, false), key(XK_Right, false)}, s, 0, 0},
-        {"an insensitive view refuses presses", [](TextView& v) { v.sensitive = false; },
-         {press(50, 170, false)}, s, 0, 0},
+         [](TextView& v) { v.text = "ab\ncd"; },
+         {press(100, 205)},
+         "ab\ncd",
+         5,
+         0},
+        {"presses with other buttons or outside are refused",
+         [](TextView&) {},
+         {press(50, 170, false, 3), press(19, 170, false), key(XK_Right, false)},
+         s,
+         0,
+         0},
+        {"an insensitive view refuses presses",
+         [](TextView& v) { v.sensitive = false; },
+         {press(50, 170, false)},
+         s,
+         0,
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -258,7 +376,8 @@ TEST_F(TextViewTest, EventSequencesGiveTheirResultTextCursorAndTopLine) {
         c.setup(*v);
         for (size_t i = 0; i < c.events.size(); ++i) {
             const Ev& ev = c.events[i];
-            bool got = ev.kind == Ev::Key ? v->on_key(ev.code, ev.typed) : v->on_press(ev.x, ev.y, ev.code);
+            bool got = ev.kind == Ev::Key ? v->on_key(ev.code, ev.typed)
+                                          : v->on_press(ev.x, ev.y, ev.code);
             EXPECT_EQ(got, ev.consumed) << "event " << i;
         }
         EXPECT_EQ(v->text, c.text);

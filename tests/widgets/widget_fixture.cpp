@@ -26,9 +26,9 @@ TestWindow* test_window(std::string& error) {
         return nullptr;
     }
     w->screen = DefaultScreen(w->display);
-    w->window = XCreateSimpleWindow(w->display, RootWindow(w->display, w->screen), 0, 0, 760, 560, 0,
-                                    BlackPixel(w->display, w->screen),
-                                    WhitePixel(w->display, w->screen));
+    w->window =
+        XCreateSimpleWindow(w->display, RootWindow(w->display, w->screen), 0, 0, 760, 560, 0,
+                            BlackPixel(w->display, w->screen), WhitePixel(w->display, w->screen));
     XMapWindow(w->display, w->window);
     XSync(w->display, False);
     w->gc = DefaultGC(w->display, w->screen);
@@ -124,13 +124,15 @@ Ink WidgetTest::ink_box(int x, int y, int width, int height, const Rgb& c) const
 Ink WidgetTest::text_ink(int x, int baseline, const std::string& s) const {
     int direction = 0, ascent = 0, descent = 0;
     XCharStruct overall{};
-    XTextExtents(font(), s.c_str(), static_cast<int>(s.size()), &direction, &ascent, &descent, &overall);
+    XTextExtents(font(), s.c_str(), static_cast<int>(s.size()), &direction, &ascent, &descent,
+                 &overall);
     return Ink{x + overall.lbearing, baseline - overall.ascent, x + overall.rbearing - 1,
                baseline + overall.descent - 1};
 }
 
 std::ostream& operator<<(std::ostream& os, const Ink& ink) {
-    return os << "(" << ink.left << "," << ink.top << ")-(" << ink.right << "," << ink.bottom << ")";
+    return os << "(" << ink.left << "," << ink.top << ")-(" << ink.right << "," << ink.bottom
+              << ")";
 }
 
 XFontStruct* WidgetTest::font() const { return win->styles.styles.front().font; }

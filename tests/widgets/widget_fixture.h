@@ -35,7 +35,7 @@ struct Ink {
 std::ostream& operator<<(std::ostream& os, const Ink& ink);
 
 class WidgetTest : public ::testing::Test {
-protected:
+  protected:
     // Rounding off, no theme, widgets attached to the font registry, window cleared.
     void SetUp() override;
     void TearDown() override;

@@ -18,17 +18,18 @@ static void snapshot_window(Display* dpy, Window window) {
         back_buffer.valid = false;
         back_buffer.window = window;
     }
-    if (!back_buffer.pixmap || back_buffer.width != attrs.width || back_buffer.height != attrs.height) {
+    if (!back_buffer.pixmap || back_buffer.width != attrs.width ||
+        back_buffer.height != attrs.height) {
         if (back_buffer.pixmap) XFreePixmap(dpy, back_buffer.pixmap);
         back_buffer.width = attrs.width;
         back_buffer.height = attrs.height;
-        back_buffer.pixmap = XCreatePixmap(dpy, window, static_cast<unsigned>(attrs.width),
-                                           static_cast<unsigned>(attrs.height),
-                                           static_cast<unsigned>(attrs.depth));
+        back_buffer.pixmap =
+            XCreatePixmap(dpy, window, static_cast<unsigned>(attrs.width),
+                          static_cast<unsigned>(attrs.height), static_cast<unsigned>(attrs.depth));
         back_buffer.valid = false;
     }
-    XCopyArea(dpy, window, back_buffer.pixmap, screen_gc(dpy), 0, 0, static_cast<unsigned>(attrs.width),
-              static_cast<unsigned>(attrs.height), 0, 0);
+    XCopyArea(dpy, window, back_buffer.pixmap, screen_gc(dpy), 0, 0,
+              static_cast<unsigned>(attrs.width), static_cast<unsigned>(attrs.height), 0, 0);
     back_buffer.valid = true;
 }
 
@@ -63,12 +64,14 @@ bool handle_expose(Display* dpy, Window window, int x, int y, int width, int hei
     if (mode == RenderMode::Dirty && width > 0 && height > 0) {
         // Clip to the snapshot; an exposure wholly outside copies nothing but is still served.
         int x0 = std::max(x, 0), y0 = std::max(y, 0);
-        int x1 = std::min(x + width, back_buffer.width), y1 = std::min(y + height, back_buffer.height);
+        int x1 = std::min(x + width, back_buffer.width),
+            y1 = std::min(y + height, back_buffer.height);
         if (x0 < x1 && y0 < y1)
             XCopyArea(dpy, back_buffer.pixmap, window, gc, x0, y0, static_cast<unsigned>(x1 - x0),
                       static_cast<unsigned>(y1 - y0), x0, y0);
     } else {
-        XCopyArea(dpy, back_buffer.pixmap, window, gc, 0, 0, static_cast<unsigned>(back_buffer.width),
+        XCopyArea(dpy, back_buffer.pixmap, window, gc, 0, 0,
+                  static_cast<unsigned>(back_buffer.width),
                   static_cast<unsigned>(back_buffer.height), 0, 0);
     }
     XFlush(dpy);

@@ -7,5 +7,7 @@ struct Rgb {
     int b = 0;
 };
 
-inline bool operator==(const Rgb& a, const Rgb& b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
+inline bool operator==(const Rgb& a, const Rgb& b) {
+    return a.r == b.r && a.g == b.g && a.b == b.b;
+}
 inline bool operator!=(const Rgb& a, const Rgb& b) { return !(a == b); }

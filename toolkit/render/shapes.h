@@ -20,13 +20,14 @@ extern bool check_box_soft;
 
 void fill_rounded_rect(Display* dpy, Drawable d, GC gc, const Style& style, int x1, int y1, int x2,
                        int y2);
-void stroke_rounded_rect(Display* dpy, Drawable d, GC gc, const Style& style, int x1, int y1, int x2,
-                         int y2);
+void stroke_rounded_rect(Display* dpy, Drawable d, GC gc, const Style& style, int x1, int y1,
+                         int x2, int y2);
 void draw_button_face(Display* dpy, Drawable d, GC gc, const Style& style, int x1, int y1, int x2,
                       int y2);
 // The caller has set the GC foreground to the pixel of box.
-void fill_check_box(Display* dpy, Drawable d, GC gc, const Style& style, const Rgb& box, bool shaded,
-                    double shadow_strength, int x1, int y1, int x2, int y2, bool accent);
+void fill_check_box(Display* dpy, Drawable d, GC gc, const Style& style, const Rgb& box,
+                    bool shaded, double shadow_strength, int x1, int y1, int x2, int y2,
+                    bool accent);
 
 // Anti-aliased rounded box with gradient, border and drop shadow, blended over the
 // drawable. False: nothing was drawn and the caller must use the plain rendering.

@@ -35,7 +35,8 @@ struct StyleRegistry {
     // Allocates the four colours and loads the font (falling back to "fixed", then
     // "helvetica"); when no font loads, prints one line on stdout and registers nothing.
     void add_style(const std::string& name, const Rgb& bg, const Rgb& bg_active, const Rgb& border,
-                   const Rgb& fg, int corner_radius, int border_width, const std::string& font_name);
+                   const Rgb& fg, int corner_radius, int border_width,
+                   const std::string& font_name);
     // A copy of the first style with that name; else the current style (resetting an
     // out-of-range current to 0); else the empty style.
     Style lookup(const std::string& style_name);

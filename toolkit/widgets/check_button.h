@@ -13,8 +13,8 @@ struct CheckButton : Widget {
     int indicator_on_right = 0;  // 1: box at the right end, caption at the left
     Rgb insensitive_rgb{140, 140, 140};
     Rgb box_rgb;
-    std::function<void()> on_clicked;       // after every toggle made by the user
-    std::function<void(bool)> on_toggled;   // whenever the state changes, with the new state
+    std::function<void()> on_clicked;      // after every toggle made by the user
+    std::function<void(bool)> on_toggled;  // whenever the state changes, with the new state
 
     // Programmatic change: on_toggled only on a real change, never on_clicked.
     void set_active(bool state);

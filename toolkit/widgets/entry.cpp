@@ -135,14 +135,18 @@ bool Entry::on_key(int keysym, const char* typed) {
     }
     switch (keysym) {
     case XK_Left:
-        if (has_selection()) cursor = std::min(cursor, anchor);
-        else if (cursor > 0) --cursor;
+        if (has_selection())
+            cursor = std::min(cursor, anchor);
+        else if (cursor > 0)
+            --cursor;
         anchor = cursor;
         scroll_to_cursor();
         return true;
     case XK_Right:
-        if (has_selection()) cursor = std::max(cursor, anchor);
-        else if (cursor < len) ++cursor;
+        if (has_selection())
+            cursor = std::max(cursor, anchor);
+        else if (cursor < len)
+            ++cursor;
         anchor = cursor;
         scroll_to_cursor();
         return true;

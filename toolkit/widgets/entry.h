@@ -9,9 +9,9 @@
 
 struct Entry : Widget {
     std::string placeholder = "Type here...";
-    int cursor = 0;    // insertion point, byte offset 0..length
-    int anchor = 0;    // other end of the selection; == cursor: no selection
-    int scroll_x = 0;  // pixels of text scrolled out to the left, never negative
+    int cursor = 0;      // insertion point, byte offset 0..length
+    int anchor = 0;      // other end of the selection; == cursor: no selection
+    int scroll_x = 0;    // pixels of text scrolled out to the left, never negative
     int max_length = 0;  // bytes; 0 or less = unlimited
     bool editable = true;
     bool masked = false;  // draw every byte as '*'
@@ -52,7 +52,7 @@ struct Entry : Widget {
     // Inset of the text area on each side: 8, or the rounded-style padding while rounding.
     int text_padding() const;
 
-private:
+  private:
     bool has_selection() const { return cursor != anchor; }
     void delete_selection();
     char filtered_case(char c) const;

@@ -43,8 +43,8 @@ std::vector<std::string> Label::layout_lines(const Style& style) const {
     size_t begin = 0;
     while (true) {
         size_t space = shown.find(' ', begin);
-        std::string word = shown.substr(begin, space == std::string::npos ? std::string::npos
-                                                                           : space - begin);
+        std::string word =
+            shown.substr(begin, space == std::string::npos ? std::string::npos : space - begin);
         if (cur.empty()) {
             cur = word;
         } else {

@@ -84,8 +84,10 @@ void TextView::layout(std::vector<LineSpan>& out) const {
     while (true) {
         size_t nl = text.find('\n', static_cast<size_t>(p));
         int end = nl == std::string::npos ? len : static_cast<int>(nl);
-        if (wrapping && end > p) wrap_paragraph(text, font, w, p, end, out);
-        else out.push_back(LineSpan{p, end - p});
+        if (wrapping && end > p)
+            wrap_paragraph(text, font, w, p, end, out);
+        else
+            out.push_back(LineSpan{p, end - p});
         if (nl == std::string::npos) break;
         p = end + 1;
     }
@@ -138,7 +140,8 @@ bool TextView::on_press(int x, int y, int button) {
     int best = 0;
     int best_distance = std::abs(origin - x);
     for (int k = 1; k <= span.length; ++k) {
-        int d = std::abs(origin + text_width(style.font, line.substr(0, static_cast<size_t>(k))) - x);
+        int d =
+            std::abs(origin + text_width(style.font, line.substr(0, static_cast<size_t>(k))) - x);
         if (d < best_distance) {
             best = k;
             best_distance = d;
@@ -300,7 +303,8 @@ void TextView::paint() {
         const LineSpan& span = lines[static_cast<size_t>(c)];
         std::string line = line_text(span);
         int before = std::max(0, std::min(cursor - span.start, span.length));
-        int x = line_origin(style, line) + text_width(font, line.substr(0, static_cast<size_t>(before)));
+        int x = line_origin(style, line) +
+                text_width(font, line.substr(0, static_cast<size_t>(before)));
         int y = y1 + pad + (c - top_line) * pitch;
         XSetForeground(display, gc, widget_pixel(*this, cursor_rgb));
         XDrawLine(display, window, gc, x, y + 1, x, y + pitch - 3);

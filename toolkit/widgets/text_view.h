@@ -55,7 +55,7 @@ struct TextView : Widget {
     // Index of the display line holding the cursor: the first that contains it, else the last.
     static int cursor_line(const std::vector<LineSpan>& lines, int cursor);
 
-private:
+  private:
     std::string line_text(const LineSpan& span) const;
     bool move_between_paragraphs(bool down);
     bool insert_byte(char c);

@@ -13,7 +13,8 @@ WidgetContext widget_context;
 void widget_attach(Widget& w, const char* class_name, const char* text, int x1, int y1, int x2,
                    int y2) {
     w.display = widget_context.display;
-    w.screen = widget_context.display ? DefaultScreen(widget_context.display) : widget_context.screen;
+    w.screen =
+        widget_context.display ? DefaultScreen(widget_context.display) : widget_context.screen;
     w.window = widget_context.window;
     w.gc = widget_context.gc;
     w.styles = widget_context.styles;
