@@ -18,7 +18,7 @@
 #include "app/screenshot.h"
 #include "app/x_connection.h"
 #include "log/sampler.h"
-#include "swap/gui_actions.h"
+#include "app/gui_actions.h"
 #include "toolkit/render/style.h"
 
 // The sampler has to run before the window is mapped, so that the screenshot's two

@@ -2,7 +2,7 @@
 
 #include "app/gui_context.h"
 #include "app/gui_frame.h"
-#include "swap/gui_actions.h"
+#include "app/gui_actions.h"
 #include "toolkit/render/style.h"
 #include "toolkit/widgets/button.h"
 #include "toolkit/widgets/check_button.h"

@@ -11,7 +11,7 @@
 #include "app/identity.h"
 #include "app/options.h"
 #include "app/theme.h"
-#include "swap/console.h"
+#include "console/console.h"
 
 static int run_and_print(const std::vector<std::string>& args) {
     RunResult result = run_console(args);

@@ -3,7 +3,6 @@
 #include <cstring>
 
 const Theme* current_theme = nullptr;
-const Theme* app_theme = nullptr;
 
 const ThemeTable theme_table = {
     {"github-dark",

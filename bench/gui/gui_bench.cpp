@@ -28,7 +28,7 @@
 #include "app/options.h"
 #include "app/theme.h"
 #include "app/x_connection.h"
-#include "swap/gui_actions.h"
+#include "app/gui_actions.h"
 #include "toolkit/render/frame.h"
 #include "toolkit/render/render_mode.h"
 #include "toolkit/render/rounded_style.h"

@@ -3,7 +3,7 @@
 // temporary HOME for the trend cache.
 #include <gtest/gtest.h>
 
-#include "swap/gui_actions.h"
+#include "app/gui_actions.h"
 #include "tests/support/temp_dir.h"
 #include "toolkit/widgets/check_button.h"
 #include "toolkit/widgets/entry.h"

@@ -7,7 +7,7 @@
 
 #include "swap/process_scan.h"
 #include "swap/report.h"
-#include "tests/swap/proc_fixture.h"
+#include "tests/support/proc_fixture.h"
 
 static SwapEntry entry(int pid, const std::string& name, long swap_kb) {
     SwapEntry e;

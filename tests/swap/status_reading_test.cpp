@@ -9,7 +9,7 @@
 #include "swap/status_parse.h"
 #include "sys/decimal.h"
 #include "tests/swap/fgets_reference.h"
-#include "tests/swap/proc_fixture.h"
+#include "tests/support/proc_fixture.h"
 
 // Status texts where reading in fgets pieces matters: long lines whose continuation pieces
 // look like keys, lines of exactly 511 bytes, NUL bytes, CR, repeated keys, missing values.

@@ -11,11 +11,11 @@
 
 #include <gtest/gtest.h>
 
-#include "swap/console.h"
+#include "console/console.h"
 #include "swap/trend_cache.h"
 #include "sys/make_parent_dirs.h"
 #include "tests/swap/fgets_reference.h"
-#include "tests/swap/proc_fixture.h"
+#include "tests/support/proc_fixture.h"
 
 static SwapEntry entry(int pid, long swap_kb, long prev_kb = -2) {
     SwapEntry e;

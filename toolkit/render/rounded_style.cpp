@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/theme.h"
+#include "toolkit/render/theme.h"
 
 RoundedStyle rounded_style;
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/theme.h"
+#include "toolkit/render/theme.h"
 #include "toolkit/render/colors.h"
 #include "toolkit/render/geometry.h"
 #include "toolkit/render/rounded_style.h"

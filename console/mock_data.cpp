@@ -2,7 +2,7 @@
 // trend mark once. The GUI shows it at launch; "--logic mock" prints it.
 #include <cstring>
 
-#include "swap/console.h"
+#include "console/console.h"
 #include "swap/report.h"
 
 static SwapEntry example_entry(int pid, const char* name, long swap_kb, long prev_kb) {

@@ -1,6 +1,6 @@
 // GUI actions: each builds the console arguments from the widgets, calls run_console like
 // the command line does, and shows the RunResult; the caller paints the frame afterwards.
-#include "swap/gui_actions.h"
+#include "app/gui_actions.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 // GUI's options), help or version, the console log's sample row, the run options (-n, --trend,
 // --selftest), then scan, report and trend cache. Everything it produces is collected in a
 // RunResult; print_result is the only place that writes to the terminal.
-#include "swap/console.h"
+#include "console/console.h"
 
 #include <cerrno>
 #include <cmath>

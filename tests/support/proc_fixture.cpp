@@ -1,4 +1,4 @@
-#include "tests/swap/proc_fixture.h"
+#include "tests/support/proc_fixture.h"
 
 #include <sys/stat.h>
 

@@ -7,10 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include "swap/console.h"
+#include "console/console.h"
 #include "tests/support/expected_text.h"
 #include "tests/support/run_process.h"
-#include "tests/swap/proc_fixture.h"
+#include "tests/support/proc_fixture.h"
 
 static const std::string usage =
     "pagelore - which processes use swap, and the trend\n"

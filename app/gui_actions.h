@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "swap/console.h"
+#include "console/console.h"
 
 struct Entry;
 struct CheckButton;

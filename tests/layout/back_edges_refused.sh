@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# The include check itself: a tree with one include against each rule is refused, line by line,
+# and the same tree without them passes.
+set -eu
+check=$(dirname "$0")/check_includes.sh
+tree=$(mktemp -d)
+trap 'rm -rf "$tree"' EXIT
+mkdir -p "$tree"/{sys,swap,log,console,app,toolkit/render,toolkit/widgets,tests}
+plant() { printf '#include "%s"\n' "$2" >"$tree/$1"; }
+plant sys/a.cpp swap/report.h
+plant swap/a.cpp toolkit/widgets/entry.h
+plant log/a.cpp swap/report.h
+plant toolkit/render/a.cpp app/theme.h
+plant toolkit/widgets/a.cpp console/console.h
+plant console/a.cpp app/options.h
+touch "$tree/swap/local.h"
+plant swap/b.cpp local.h
+plant tests/a.cpp app/options.h
+plant app/a.cpp toolkit/widgets/entry.h
+set +e
+out=$(bash "$check" "$tree")
+status=$?
+set -e
+expected="console/a.cpp:1: console/ may not include app/options.h
+log/a.cpp:1: log/ may not include swap/report.h
+swap/a.cpp:1: swap/ may not include toolkit/widgets/entry.h
+swap/b.cpp:1: includes \"local.h\" relative to itself, not as folder/file
+sys/a.cpp:1: sys/ may not include swap/report.h
+toolkit/render/a.cpp:1: toolkit/render/ may not include app/theme.h
+toolkit/widgets/a.cpp:1: toolkit/widgets/ may not include console/console.h"
+if [[ $status -ne 1 || "$(sort <<<"$out")" != "$expected" ]]; then
+    printf 'status %s, output:\n%s\n' "$status" "$out"
+    exit 1
+fi
+rm "$tree"/{sys,swap,log,console,toolkit/render,toolkit/widgets}/a.cpp "$tree/swap/b.cpp"
+bash "$check" "$tree"

@@ -1,0 +1,3 @@
+#include "toolkit/render/theme.h"
+
+const Theme* app_theme = nullptr;
