@@ -8,7 +8,8 @@ struct XvfbServer {
     pid_t pid = -1;
     std::string display_name;  // ":N"
 
-    // Starts Xvfb with the given screen (WxHxD) and waits until it accepts clients.
+    // Starts Xvfb with the given screen (WxHxD), and the options in PAGELORE_TEST_XVFB_ARGS if
+    // set, and waits until it accepts clients.
     bool start(std::string& error, const std::string& screen = "1280x1024x24");
     void stop();
     ~XvfbServer() { stop(); }
