@@ -16,6 +16,8 @@
 
 namespace {
 
+constexpr std::size_t max_prealloc = 64u << 20;
+
 enum class ShmState { Unknown, Usable, Unusable };
 
 struct DisplayShm {
@@ -167,8 +169,15 @@ AreaImage read_area(Display* dpy, Drawable d, int x, int y, int w, int h) {
     if (!image) return read_plain(dpy, d, x, y, w, h);
     const std::size_t need = static_cast<std::size_t>(image->bytes_per_line) * image->height;
     if (need > s->size) {
-        // room for this area and some growth, so that a widening window does not re-attach often
-        std::size_t want = need + need / 4;
+        // Room for a whole screen at once: pages cost only once touched, and a segment that
+        // does not have to grow is attached once and its pages are faulted in once.
+        const std::size_t screen_bytes = static_cast<std::size_t>(image->bytes_per_line) /
+                                         static_cast<std::size_t>(w) *
+                                         static_cast<std::size_t>(DisplayWidth(dpy, screen)) *
+                                         static_cast<std::size_t>(DisplayHeight(dpy, screen));
+        // (Xlibint.h makes min and max macros: no std::min here.)
+        const std::size_t screen_cap = screen_bytes < max_prealloc ? screen_bytes : max_prealloc;
+        const std::size_t want = need + need / 4 > screen_cap ? need + need / 4 : screen_cap;
         if (!attach(*s, want)) {
             XDestroyImage(image);
             give_up(*s);
