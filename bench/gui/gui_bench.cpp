@@ -5,7 +5,11 @@
 // Each is reported as a ratio against two references measured in the same run on the same
 // window: one whole-window XCopyArea, and one whole-window XGetImage plus XPutImage.
 //
-//   gui_bench [--theme NAME] [--seconds S]     (DISPLAY must name a server)
+// With --first-frame it only starts, paints the first frame, waits until the server has done
+// it and exits: timed from outside, that is start to first frame. --theme default paints
+// without a theme (no soft shapes).
+//
+//   gui_bench [--theme NAME] [--seconds S] [--first-frame]     (DISPLAY must name a server)
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <fcntl.h>
@@ -78,14 +82,17 @@ void wait_for_expose() {
 int main(int argc, char** argv) {
     std::string theme_name = "github-dark";
     double seconds = 1.0;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (std::strcmp(argv[i], "--theme") == 0)
-            theme_name = argv[i + 1];
-        else if (std::strcmp(argv[i], "--seconds") == 0)
-            seconds = std::atof(argv[i + 1]);
+    bool first_frame_only = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--first-frame") == 0)
+            first_frame_only = true;
+        else if (std::strcmp(argv[i], "--theme") == 0 && i + 1 < argc)
+            theme_name = argv[++i];
+        else if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc)
+            seconds = std::atof(argv[++i]);
     }
-    app_theme = find_theme(theme_name.c_str());
-    if (!app_theme) {
+    app_theme = theme_name == "default" ? nullptr : find_theme(theme_name.c_str());
+    if (!app_theme && theme_name != "default") {
         std::fprintf(stderr, "gui_bench: unknown theme %s\n", theme_name.c_str());
         return 2;
     }
@@ -110,6 +117,10 @@ int main(int argc, char** argv) {
     show_example_data("mock data (launch)");
     paint_frame();
     wait_for_expose();
+    if (first_frame_only) {
+        XSync(display, False);
+        return 0;
+    }
 
     XWindowAttributes attrs;
     XGetWindowAttributes(display, main_window, &attrs);
