@@ -27,7 +27,7 @@ uint32_t rgb_word(const Rgb& c) {
 uint32_t channel(double v) { return static_cast<uint32_t>(round_half_away(v)); }
 
 // Signed distance to a rounded box, from the offsets beyond its straight part.
-double box_distance(double px, double py, double radius) {
+inline double box_distance(double px, double py, double radius) {
     const double ox = std::max(px, 0.0), oy = std::max(py, 0.0);
     return std::sqrt(ox * ox + oy * oy) + std::min(std::max(px, py), 0.0) - radius;
 }
@@ -148,6 +148,12 @@ ShapeImage render_shape_argb(const ShapeKey& key) {
         }
     }
 
+    // the columns between the straight sides, [mid_lo, mid_hi): px <= 0
+    int mid_lo = 0, mid_hi = 0;
+    while (mid_lo < ras.width && px_of(mid_lo - ras.margin) > 0) mid_lo++;
+    mid_hi = mid_lo;
+    while (mid_hi < ras.width && px_of(mid_hi - ras.margin) <= 0) mid_hi++;
+
     for (int k = 0; k < ras.height; k++) {
         uint32_t* row = &img.pixels[static_cast<size_t>(k) * ras.width];
         const int y = k - ras.margin;
@@ -162,12 +168,23 @@ ShapeImage render_shape_argb(const ShapeKey& key) {
             in_lo = ras.margin + side_px + 1;
             in_hi = std::max(in_lo, ras.margin + key.w - side_px - 1);
         }
+        // Above and below the straight sides, every column between them (px <= 0) is as far
+        // from the box, and from its shadow, as the row is: one word for all of them.
+        int flat_lo = 0, flat_hi = 0;
+        if (mid_hi > mid_lo && py > 0 && (!shadow || qs > 0)) {
+            double a_sh, cov, d;
+            ras.terms(mid_lo - ras.margin, y, a_sh, cov, d);
+            std::fill(row + mid_lo, row + mid_hi, argb_word(ras, rc, a_sh, cov, d));
+            flat_lo = mid_lo;
+            flat_hi = mid_hi;
+        }
         std::fill(row + in_lo, row + in_hi, 0xFF000000u | rgb_word(rc));
         for (int i = 0; i < ras.width; i++) {
             if (i == in_lo && in_hi > in_lo) {
                 i = in_hi - 1;
                 continue;
             }
+            if (i >= flat_lo && i < flat_hi) continue;
             const int x = i - ras.margin;
             const Column& c = side[static_cast<size_t>(i)];
             if (level && c.cached) {
