@@ -12,6 +12,7 @@
 #include "app/options.h"
 #include "app/theme.h"
 #include "console/console.h"
+#include "console/metrics_command.h"
 
 static int run_and_print(const std::vector<std::string>& args) {
     RunResult result = run_console(args);
@@ -29,6 +30,11 @@ static int run_logic(const std::vector<std::string>& args) {
     if (command == "selftest") return run_and_print({"--selftest"});
     if (command == "run")
         return run_and_print(std::vector<std::string>(args.begin() + 2, args.end()));
+    if (command == "metrics") {
+        RunResult result = run_metrics(std::vector<std::string>(args.begin() + 2, args.end()));
+        print_result(result);
+        return result.status;
+    }
     std::fputs("pagelore: unknown logic command\n", stderr);
     return 2;
 }
