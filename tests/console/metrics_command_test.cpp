@@ -79,6 +79,10 @@ void add_awkward_names(ProcTree& tree) {
 TEST(MetricsCommand, UsageErrorsAreStatusTwoWithNothingOnStdout) {
     TempDir tmp;
     write_text_file(tmp / "plain", "x");
+    // A link planted where the file goes must not lead the write elsewhere.
+    write_text_file(tmp / "planted/target", "theirs\n");
+    ASSERT_EQ(symlink((tmp / "planted/target").c_str(), (tmp / "planted/pagelore.prom").c_str()),
+              0);
     struct Case {
         std::vector<std::string> words;
         std::string err;
@@ -99,6 +103,9 @@ TEST(MetricsCommand, UsageErrorsAreStatusTwoWithNothingOnStdout) {
          "pagelore: error: --textfile " + tmp / "missing" + ": No such file or directory\n"},
         {{"--textfile", tmp / "plain"},
          "pagelore: error: --textfile " + tmp / "plain" + ": Not a directory\n"},
+        {{"--textfile", tmp / "planted"},
+         "pagelore: error: cannot write " + tmp / "planted/pagelore.prom" +
+             ": not a regular file owned by this user\n"},
     };
     for (const Case& c : cases) {
         ProcessResult r = run_process(metrics_argv(c.words));
@@ -106,6 +113,7 @@ TEST(MetricsCommand, UsageErrorsAreStatusTwoWithNothingOnStdout) {
         EXPECT_EQ(r.out, "") << c.err;
         EXPECT_EQ(r.err, c.err);
     }
+    EXPECT_EQ(read_text_file(tmp / "planted/target"), "theirs\n");
 }
 
 TEST(MetricsCommand, UnwritableDirectoryIsStatusTwo) {
