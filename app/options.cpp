@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "app/theme.h"
+#include "sys/decimal.h"
+#include "sys/starts_with.h"
 #include "toolkit/render/render_mode.h"
 #include "toolkit/render/rounded_style.h"
 
@@ -12,16 +14,6 @@ CommonOptions common_options;
 
 // The usage text of the parse in progress: every usage error repeats it.
 static std::string current_usage;
-
-static bool starts_with(const char* text, const char* prefix) {
-    return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
-}
-
-// The option alone, or the option directly followed by "=" and a value.
-static bool is_option(const char* arg, const char* name) {
-    size_t n = std::strlen(name);
-    return std::strncmp(arg, name, n) == 0 && (arg[n] == '\0' || arg[n] == '=');
-}
 
 std::string common_usage(const std::string& app_name, const std::string& app_help,
                          const std::vector<std::string>& log_columns) {
@@ -59,17 +51,6 @@ int usage_error(const std::string& message) {
     return 2;
 }
 
-bool option_value(const char* arg, int& index, int argc, const char* const* argv,
-                  std::string& value) {
-    if (const char* eq = std::strchr(arg, '=')) {
-        value = eq + 1;
-        return true;
-    }
-    if (index + 1 >= argc) return false;
-    value = argv[++index];
-    return true;
-}
-
 // theme and current_theme always name the same row.
 static void set_theme(CommonOptions& options, const Theme* theme) {
     options.theme = theme;
@@ -96,30 +77,14 @@ static int theme_option(const char* arg, int& index, int argc, const char* const
     return choose_theme(options, argv[++index]);
 }
 
-static bool is_blank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-// One number as "%d" reads it: optional white space, an optional sign, at least one digit.
-// Digits beyond what an int holds saturate, so a huge number ends up out of range rather than
-// wrapping around into it.
-static bool scan_int(const char*& p, long long& value) {
-    while (is_blank(*p)) ++p;
-    bool negative = *p == '-';
-    if (*p == '+' || *p == '-') ++p;
-    if (*p < '0' || *p > '9') return false;
-    long long magnitude = 0;
-    for (; *p >= '0' && *p <= '9'; ++p)
-        if (magnitude <= 2147483648LL) magnitude = magnitude * 10 + (*p - '0');
-    value = negative ? -magnitude : magnitude;
-    return true;
-}
-
 // WxH with nothing after the height, the way "%dx%d%c" accepts it, within the window limits.
-static bool parse_geometry(const std::string& text, uint32_t& width, uint32_t& height) {
-    const char* p = text.c_str();
-    long long w = 0, h = 0;
-    if (!scan_int(p, w) || *p++ != 'x' || !scan_int(p, h) || *p != '\0') return false;
+// The numbers saturate, so a huge one ends up out of range rather than wrapping into it.
+static bool parse_geometry(std::string_view text, uint32_t& width, uint32_t& height) {
+    std::size_t pos = 0;
+    int w = 0, h = 0;
+    if (!scan_decimal_int(text, pos, w) || pos >= text.size() || text[pos++] != 'x' ||
+        !scan_decimal_int(text, pos, h) || pos != text.size())
+        return false;
     if (w < 200 || w > 7680 || h < 150 || h > 4320) return false;
     width = static_cast<uint32_t>(w);
     height = static_cast<uint32_t>(h);
@@ -208,7 +173,7 @@ int parse_common_options(int argc, const char* const* argv, const std::string& a
         } else if (std::strcmp(arg, "--version") == 0) {
             std::printf("%s %s\n", app_name.c_str(), version.c_str());
             return 1;
-        } else if (std::strcmp(arg, "--theme") == 0 || starts_with(arg, "--theme=")) {
+        } else if (is_option(arg, "--theme")) {
             rc = theme_option(arg, i, argc, argv, options);
         } else if (is_option(arg, "--geometry")) {
             rc = geometry_option(arg, i, argc, argv, options);

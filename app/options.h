@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "sys/option_value.h"  // option_value, the value rule of every option here
+
 struct Theme;
 
 struct CommonOptions {
@@ -40,8 +42,3 @@ std::string common_usage(const std::string& app_name, const std::string& app_hel
 
 // Writes "error: <message>" and the usage text of the current parse to stderr; returns 2.
 int usage_error(const std::string& message);
-
-// The value of an option: the text after the first "=" of arg (possibly empty), else the next
-// argument whatever it looks like (index then moves past it). False when there is neither.
-bool option_value(const char* arg, int& index, int argc, const char* const* argv,
-                  std::string& value);
