@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "toolkit/render/geometry.h"
 #include "toolkit/render/rounded_style.h"
 #include "toolkit/render/text.h"
 
@@ -22,7 +23,7 @@ Entry* entry_new(int x1, int y1, int x2, int y2) {
     return entry;
 }
 
-int Entry::text_padding() const { return rounding_active() ? rounded_text_padding() : 8; }
+int Entry::text_padding() const { return rounding_active() ? rounded_padding(0) : 8; }
 
 int Entry::x_of_index(int i) const {
     if (i <= 0) return 0;
@@ -34,9 +35,7 @@ int Entry::x_of_index(int i) const {
 int Entry::text_origin() const {
     int pad = text_padding();
     if (alignment <= 0 || text.empty()) return x1 + pad;
-    int free = (x2 - x1) - 2 * pad - x_of_index(static_cast<int>(text.size()));
-    if (free <= 0) return x1 + pad;
-    return alignment == 1 ? x1 + pad + free / 2 : x1 + pad + free;
+    return aligned_origin(x1, x2, pad, x_of_index(static_cast<int>(text.size())), alignment == 1);
 }
 
 void Entry::scroll_to_cursor() {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "toolkit/render/geometry.h"
 #include "toolkit/render/rounded_style.h"
 #include "toolkit/render/text.h"
 
@@ -36,7 +37,7 @@ void TextView::set_text(const std::string& s) {
 }
 
 int TextView::effective_padding() const {
-    return rounding_active() ? std::max(padding, rounded_text_padding()) : padding;
+    return rounding_active() ? std::max(padding, rounded_padding(0)) : padding;
 }
 
 int TextView::line_pitch() const {
@@ -108,9 +109,7 @@ std::string TextView::line_text(const LineSpan& span) const {
 int TextView::line_origin(const Style& style, const std::string& line) const {
     int pad = effective_padding();
     if (justification == 0) return x1 + pad;
-    int free = (x2 - x1) - 2 * pad - text_width(style.font, line);
-    if (free <= 0) return x1 + pad;
-    return justification == 1 ? x1 + pad + free / 2 : x1 + pad + free;
+    return aligned_origin(x1, x2, pad, text_width(style.font, line), justification == 1);
 }
 
 void TextView::scroll_to_cursor() {

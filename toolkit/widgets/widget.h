@@ -67,9 +67,9 @@ void paint_text_field(const Widget& w, const Style& style, const Rgb& base,
 // Sets the shared GC's line width.
 void set_line_width(const Widget& w, int width);
 
-// The inset of text in the text fields while rounding is active: the rounded style's base
-// size (kept within 0..40) times its padding scale, 14 with the defaults.
-int rounded_text_padding();
+// Window x where content `width` wide starts when it is pushed along the box x1..x2 inset
+// by pad: centred (rounded down) or flush right; flush left when it does not fit.
+int aligned_origin(int x1, int x2, int pad, int width, bool centre);
 
 // Bytes the text fields accept from typing: printable ASCII, 32..126.
 inline bool printable_ascii(unsigned char c) { return c >= 32 && c <= 126; }
