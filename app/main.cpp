@@ -43,10 +43,9 @@ int main(int argc, char** argv) {
     // The GUI's sampler thread takes the display lock, which needs this before any other Xlib call.
     XInitThreads();
 
-    int rc = parse_common_options(argc, argv, app_name, app_version, app_help, app_options,
-                                  log_columns, common_options);
-    if (rc == 1) return 0;
-    if (rc == 2) return 2;
+    ParseResult parsed = parse_common_options(argc, argv, app_name, app_version, app_help,
+                                              app_options, log_columns, common_options);
+    if (parsed != ParseResult::Continue) return exit_status(parsed);
     app_theme = common_options.theme;
 
     const std::vector<std::string>& args = common_options.app_args;
