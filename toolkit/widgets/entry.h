@@ -53,10 +53,29 @@ struct Entry : Widget {
     int text_padding() const;
 
   private:
+    static const KeyRule<Entry> key_rules[];
+
     bool has_selection() const { return cursor != anchor; }
     void delete_selection();
     char filtered_case(char c) const;
     bool finish_edit();
+    bool collapse_at_cursor();
+
+    // keys
+    bool activate();
+    bool step_left();
+    bool step_right();
+    bool go_home();
+    bool go_end();
+    bool erase_before();
+    bool erase_after();
+    bool type_text(const char* typed);
+
+    // paint steps
+    void paint_selection(int origin);
+    void paint_text(const Style& style, int origin, int baseline);
+    void paint_placeholder(const XFontStruct* font, int origin, int baseline);
+    void paint_caret(int origin);
 };
 
 // An entry in the box (x1, y1) to (x2, y2) holding "Sample text", cursor at its end.
