@@ -50,6 +50,12 @@ RunResult failure(RunResult result, int status, std::string message) {
     return result;
 }
 
+// Records a usage error of the console's options (status 2) in result; false.
+bool refuse(RunResult& result, std::string message) {
+    result = failure(result, 2, std::move(message));
+    return false;
+}
+
 // Takes the options every console run shares; the rest goes to remaining, in order.
 // False with result filled on the first error.
 bool take_common_options(const std::vector<std::string>& args, ConsoleSettings& settings,
@@ -61,31 +67,23 @@ bool take_common_options(const std::vector<std::string>& args, ConsoleSettings& 
         const std::string& arg = args[static_cast<std::size_t>(i)];
         std::string value;
         if (const char* option = gui_option_named(arg)) {
-            result = failure(
-                result, 2,
+            return refuse(
+                result,
                 format_line("pagelore: error: console-only app: GUI option %s is not supported",
                             option));
-            return false;
         } else if (is_option(arg, "--logging")) {
-            if (!option_value(argv[i], i, argc, argv.data(), value) || value.empty()) {
-                result = failure(result, 2, format_line("pagelore: error: --logging needs a file"));
-                return false;
-            }
+            if (!option_value(argv[i], i, argc, argv.data(), value) || value.empty())
+                return refuse(result, format_line("pagelore: error: --logging needs a file"));
             settings.logging_path = value;
         } else if (is_option(arg, "--interval")) {
-            if (!option_value(argv[i], i, argc, argv.data(), value)) {
-                result =
-                    failure(result, 2,
-                            format_line("pagelore: error: --interval needs a value (seconds > 0)"));
-                return false;
-            }
-            if (!valid_interval(value, settings.interval)) {
-                result = failure(
-                    result, 2,
+            if (!option_value(argv[i], i, argc, argv.data(), value))
+                return refuse(
+                    result, format_line("pagelore: error: --interval needs a value (seconds > 0)"));
+            if (!valid_interval(value, settings.interval))
+                return refuse(
+                    result,
                     format_line("pagelore: error: invalid --interval '%s' (want seconds > 0)",
                                 value.c_str()));
-                return false;
-            }
         } else if (arg == "--verbose") {
             settings.verbosity = 1;
         } else if (arg == "--quiet") {
