@@ -62,8 +62,10 @@ int Entry::nearest_index(int x) const {
 }
 
 char Entry::filtered_case(char c) const {
-    if (case_mode == 1 && c >= 'a' && c <= 'z') return static_cast<char>(c - 'a' + 'A');
-    if (case_mode == 2 && c >= 'A' && c <= 'Z') return static_cast<char>(c - 'A' + 'a');
+    if (case_mode == CaseMode::Upper && c >= 'a' && c <= 'z')
+        return static_cast<char>(c - 'a' + 'A');
+    if (case_mode == CaseMode::Lower && c >= 'A' && c <= 'Z')
+        return static_cast<char>(c - 'A' + 'a');
     return c;
 }
 

@@ -7,6 +7,9 @@
 
 #include "toolkit/widgets/widget.h"
 
+// What typing and set_text do to the case of letters a-z and A-Z.
+enum class CaseMode : int { Keep = 0, Upper = 1, Lower = 2 };
+
 struct Entry : Widget {
     std::string placeholder = "Type here...";
     int cursor = 0;      // insertion point, byte offset 0..length
@@ -17,7 +20,7 @@ struct Entry : Widget {
     bool masked = false;  // draw every byte as '*'
     bool reveal = false;  // with masked: draw the real bytes after all
     int alignment = 0;    // 0 left, 1 centre, 2+ right (only while the text fits)
-    int case_mode = 0;    // 0 keep, 1 upper, 2 lower
+    CaseMode case_mode = CaseMode::Keep;
     bool digits_only = false;
     bool hide_selection_unfocused = false;
     bool select_on_click = false;
