@@ -28,7 +28,8 @@ static void register_styles(StyleRegistry& registry) {
 }
 
 // The entry, check box and text view take their theme colours (or the fallbacks) when
-// they are made; only content and state differ from a new widget's.
+// they are made; only content and state differ from a new widget's. The text view keeps
+// its sample paragraphs until the example data replaces them.
 static Entry* make_top_entry() {
     Entry* entry = entry_new(145, 12, 740, 44);
     entry->placeholder = "processes to show, 0 to 100 (empty = 10)";
@@ -47,7 +48,7 @@ static TextView* make_results_view() {
     TextView* view = text_view_new(20, 152, 740, 512);
     view->wrap = true;
     view->padding = 6;
-    view->editable = false;  // keeps the sample paragraphs until the first report replaces them
+    view->editable = false;
     return view;
 }
 

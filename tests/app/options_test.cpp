@@ -280,4 +280,17 @@ TEST(OptionValue, TakesTextAfterFirstEqualsOrTheNextArgument) {
     }
 }
 
+TEST(OptionValue, AnOptionIsItsNameAloneOrFollowedByEquals) {
+    struct Case {
+        const char* arg;
+        bool matches;
+    };
+    const Case cases[] = {
+        {"--logging", true},   {"--logging=", true},   {"--logging=a=b", true},
+        {"--loggingx", false}, {"--loggin", false},    {"-logging", false},
+        {"", false},           {"--logging x", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(is_option(c.arg, "--logging"), c.matches) << c.arg;
+}
+
 }  // namespace
