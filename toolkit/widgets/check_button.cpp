@@ -102,6 +102,6 @@ void CheckButton::paint_caption(const Style& style, int x) {
     if (!style.font || text.empty()) return;
     XSetFont(display, gc, style.font->fid);
     XSetForeground(display, gc, style.fg);
-    int baseline = y1 + (y2 - y1 + style.font->ascent - style.font->descent) / 2;
-    XDrawString(display, window, gc, x, baseline, text.c_str(), static_cast<int>(text.size()));
+    XDrawString(display, window, gc, x, centred_baseline(*this, style.font), text.c_str(),
+                static_cast<int>(text.size()));
 }

@@ -229,7 +229,7 @@ void Entry::paint() {
 
     int origin = text_origin();
     XFontStruct* font = style.font;
-    int baseline = font ? y1 + (y2 - y1 + font->ascent - font->descent) / 2 : 0;
+    int baseline = font ? centred_baseline(*this, font) : 0;
     paint_selection(origin);
     if (!text.empty())
         paint_text(style, origin, baseline);

@@ -73,6 +73,11 @@ void set_line_width(const Widget& w, int width);
 // by pad: centred (rounded down) or flush right; flush left when it does not fit.
 int aligned_origin(int x1, int x2, int pad, int width, bool centre);
 
+// The baseline that centres one line of font in the widget's box (halving truncates).
+inline int centred_baseline(const Widget& w, const XFontStruct* font) {
+    return w.y1 + (w.y2 - w.y1 + font->ascent - font->descent) / 2;
+}
+
 // Bytes the text fields accept from typing: printable ASCII, 32..126.
 inline bool printable_ascii(unsigned char c) { return c >= 32 && c <= 126; }
 
