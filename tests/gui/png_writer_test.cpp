@@ -174,20 +174,28 @@ TEST(PngWriter, MissingDirectoriesAreCreatedAndAnyValidNameIsWritten) {
     }
 }
 
-TEST(PngWriter, UnopenablePathFailsWithItsName) {
+TEST(PngWriter, UnwritablePathFailsWithItsNameAndTheReason) {
     TempDir dir;
     std::ofstream(dir.path + "/plain") << "a regular file";
     std::filesystem::create_directory(dir.path + "/folder");
-    const std::vector<std::string> paths = {
-        dir.path + "/plain/x.png",      // parent is a regular file
-        dir.path + "/plain/sub/x.png",  // its directories cannot be made either
-        dir.path + "/folder",           // a directory, not a file
-        "/proc/pagelore-shot.png",      // root cannot create files there
+    const struct {
+        std::string path, reason;
+    } cases[] = {
+        // parent is a regular file
+        {dir.path + "/plain/x.png",
+         "cannot create a temporary file in " + dir.path + "/plain: Not a directory"},
+        // its directories cannot be made either
+        {dir.path + "/plain/sub/x.png",
+         "cannot create a temporary file in " + dir.path + "/plain/sub: Not a directory"},
+        {dir.path + "/folder", "Is a directory"},  // a directory, not a file
+        // root cannot create files there
+        {"/proc/pagelore-shot.png",
+         "cannot create a temporary file in /proc: No such file or directory"},
     };
-    for (const std::string& path : paths) {
+    for (const auto& c : cases) {
         std::string error;
-        EXPECT_FALSE(write_png_rgb(path, 1, 1, {1, 2, 3}, error)) << path;
-        EXPECT_EQ(error, "cannot write screenshot " + path);
+        EXPECT_FALSE(write_png_rgb(c.path, 1, 1, {1, 2, 3}, error)) << c.path;
+        EXPECT_EQ(error, "cannot write screenshot " + c.path + ": " + c.reason);
     }
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path), {}), 2)
         << "no temporary file left";
