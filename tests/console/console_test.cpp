@@ -185,15 +185,59 @@ TEST(Console, SelftestWithNothingInSwapIsStillOk) {
     ProcTree tree;
     tree.add_process(1, "init", "");
     TempDir tmp;
-    write_text_file(tmp / "home", "not a directory");
-    ScopedEnv env("HOME", (tmp / "home").c_str());  // the cache cannot be written under a file
+    ScopedEnv env("HOME", tmp.path.c_str());
     RunResult r = run_console_on({"--selftest", "--trend"}, tree.root());
     EXPECT_EQ(r.output,
               "total swap in use by processes: 0 kB (0 processes using swap)\n"
               "selftest: ok (0 swap users, total 0 kB, cache " +
-                  tmp.path + "/home/.cache/quarry/pagelore.cache)\n");
+                  tmp.path + "/.cache/quarry/pagelore.cache)\n");
     EXPECT_TRUE(r.messages.empty());
     EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(read_text_file(tmp / ".cache/quarry/pagelore.cache"), "");
+}
+
+// A cache that cannot be written: a trend run says so once and keeps its report and status;
+// the selftest, whose job is that round trip, fails with status 1 and no "ok" line.
+TEST(Console, UnwritableCacheIsSaidOnceAndFailsOnlyTheSelftest) {
+    ProcTree tree;
+    tree.add_process(7, "holder", "64");
+    TempDir tmp;
+    write_text_file(tmp / "file", "not a directory");
+    mkdir((tmp / "locked").c_str(), 0700);
+    write_text_file(tmp / "locked/.cache/quarry/keep", "");
+    chmod((tmp / "locked/.cache/quarry").c_str(), 0500);
+    bool root = geteuid() == 0;  // permission bits do not stop root: only the file case then
+    const std::string report =
+        "total swap in use by processes: 64 kB (1 processes using swap)\n"
+        "     7 holder                     64 kB new\n";
+    struct Case {
+        std::string home, reason;
+    } cases[] = {
+        {tmp / "file",
+         "cannot create a temporary file in " + tmp.path + "/file/.cache/quarry: Not a directory"},
+        {tmp / "locked", "cannot create a temporary file in " + tmp.path +
+                             "/locked/.cache/quarry: Permission denied"},
+    };
+    for (const Case& c : cases) {
+        if (root && c.home == tmp / "locked") continue;
+        ScopedEnv env("HOME", c.home.c_str());
+        std::string cache = c.home + "/.cache/quarry/pagelore.cache";
+        std::string said = "pagelore: error: cannot write trend cache " + cache + ": " + c.reason;
+
+        RunResult trend = run_console_on({"--trend"}, tree.root());
+        EXPECT_EQ(trend.output, report) << c.home;
+        EXPECT_EQ(trend.messages, std::vector<std::string>{said});
+        EXPECT_EQ(trend.status, 0);
+
+        RunResult selftest = run_console_on({"--selftest"}, tree.root());
+        EXPECT_EQ(selftest.output,
+                  "total swap in use by processes: 64 kB (1 processes using "
+                  "swap)\n     7 holder                     64 kB\n")
+            << c.home;
+        EXPECT_EQ(selftest.messages, std::vector<std::string>{said});
+        EXPECT_EQ(selftest.status, 1);
+    }
+    chmod((tmp / "locked/.cache/quarry").c_str(), 0700);
 }
 
 TEST(Console, UnreadableProcessTableIsStatusOneWithNoReport) {

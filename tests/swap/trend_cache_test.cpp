@@ -145,8 +145,8 @@ TEST(TrendCachePath, ComesFromHomeOrTmpAndIsNeverShortened) {
         EXPECT_EQ(trend_cache_path(), "/tmp/pagelore.cache");
     }
     {
-        ScopedEnv home("HOME", "");
-        EXPECT_EQ(trend_cache_path(), "/.cache/quarry/pagelore.cache");
+        ScopedEnv home("HOME", "");  // as unset: never a cache under the root directory
+        EXPECT_EQ(trend_cache_path(), "/tmp/pagelore.cache");
     }
     {
         ScopedEnv home("HOME", "/home/ann");
@@ -234,6 +234,12 @@ TEST(TrendAcrossRuns, VeryLongHomeKeepsItsWholePath) {
     EXPECT_EQ(files, std::vector<std::string>{home + "/.cache/quarry/pagelore.cache"});
 }
 
+// Saves, expecting the given outcome; the error text when it fails.
+static std::string save_error(const std::string& cache, const std::vector<SwapEntry>& entries) {
+    std::string error;
+    return save_trend_cache(cache, entries, error) ? "" : error.empty() ? "<no reason>" : error;
+}
+
 TEST(TrendCacheSave, NeverFollowsASymlinkAtTheCachePath) {
     // Like /tmp: a sticky directory every user can write, where someone left a link.
     TempDir tmp;
@@ -244,7 +250,7 @@ TEST(TrendCacheSave, NeverFollowsASymlinkAtTheCachePath) {
     std::string cache = shared + "/pagelore.cache";
     ASSERT_EQ(symlink((tmp / "victim").c_str(), cache.c_str()), 0);
 
-    save_trend_cache(cache, {entry(1, 10), entry(2, 5)});
+    EXPECT_EQ(save_error(cache, {entry(1, 10), entry(2, 5)}), "it is a symbolic link");
     EXPECT_EQ(read_text_file(tmp / "victim"), "precious\n");
     char target[4096] = "";
     ASSERT_GT(readlink(cache.c_str(), target, sizeof target - 1), 0);
@@ -258,7 +264,7 @@ TEST(TrendCacheSave, LeavesAFileOfAnotherUserAlone) {
     std::string cache = tmp / "pagelore.cache";
     write_text_file(cache, "theirs\n");
     ASSERT_EQ(chown(cache.c_str(), 65534, 65534), 0);
-    save_trend_cache(cache, {entry(1, 10)});
+    EXPECT_EQ(save_error(cache, {entry(1, 10)}), "it belongs to uid 65534");
     EXPECT_EQ(read_text_file(cache), "theirs\n");
     struct stat st;
     ASSERT_EQ(stat(cache.c_str(), &st), 0);
@@ -266,12 +272,13 @@ TEST(TrendCacheSave, LeavesAFileOfAnotherUserAlone) {
     EXPECT_EQ(names_in(tmp.path), std::set<std::string>{"pagelore.cache"});
 }
 
-TEST(TrendCacheSave, CreatesItsDirectoriesAndIgnoresFailure) {
+TEST(TrendCacheSave, CreatesItsDirectoriesAndReportsFailure) {
     TempDir tmp;
-    save_trend_cache(tmp / "a/b/pagelore.cache", {entry(9, 90)});
+    EXPECT_EQ(save_error(tmp / "a/b/pagelore.cache", {entry(9, 90)}), "");
     EXPECT_EQ(read_text_file(tmp / "a/b/pagelore.cache"), "9 90\n");
     write_text_file(tmp / "file", "x");
-    save_trend_cache(tmp / "file/pagelore.cache", {entry(9, 90)});  // silently nothing
+    EXPECT_EQ(save_error(tmp / "file/pagelore.cache", {entry(9, 90)}),
+              "cannot create a temporary file in " + tmp.path + "/file: Not a directory");
     EXPECT_EQ(read_text_file(tmp / "file"), "x");
 }
 
@@ -281,9 +288,9 @@ TEST(TrendCacheSave, ReadersNeverSeeAHalfWrittenCache) {
     std::vector<SwapEntry> big, small;
     for (int i = 0; i < 4000; ++i) big.push_back(entry(100000 + i, 1000000 + i));
     for (int i = 0; i < 1500; ++i) small.push_back(entry(200000 + i, 2000000 + i));
-    save_trend_cache(cache, small);
+    ASSERT_EQ(save_error(cache, small), "");
     const std::string small_text = read_text_file(cache);
-    save_trend_cache(cache, big);
+    ASSERT_EQ(save_error(cache, big), "");
     const std::string big_text = read_text_file(cache);
 
     pid_t writers[2];
@@ -291,7 +298,7 @@ TEST(TrendCacheSave, ReadersNeverSeeAHalfWrittenCache) {
         std::fflush(nullptr);
         writers[w] = fork();
         if (writers[w] == 0) {
-            for (int i = 0; i < 150; ++i) save_trend_cache(cache, (i + w) % 2 ? big : small);
+            for (int i = 0; i < 150; ++i) save_error(cache, (i + w) % 2 ? big : small);
             _exit(0);
         }
     }
