@@ -57,7 +57,10 @@ bool console_log_sample(const std::string& path, std::string& message) {
             message = "pagelore: error: cannot open logging file " + path;
             return false;
         }
-        if (console_log.stream) console_log_shutdown();
+        if (console_log.stream && !console_log_finish(message)) {
+            std::fclose(stream);  // the old log's last row failed: that is this run's error
+            return false;
+        }
         console_log.stream = stream;
         console_log.path = path;
         console_log.pending = opened.pending;  // the header goes out with the first row
