@@ -1,3 +1,4 @@
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -5,6 +6,7 @@
 #include <climits>
 #include <cstring>
 #include <random>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -146,18 +148,48 @@ TEST(ScanSplit, WorkerCountFollowsTableSizeAndCpus) {
         int cpus;
         int workers;
     } cases[] = {
-        {175, 15, 1},                            // an idle desktop: no threads
-        {scan_threaded_from - 1, 15, 1},         //
-        {scan_threaded_from, 15, 2},             //
-        {1000, 15, 4},                           //
-        {10000, 1, 1},                           // one CPU: no threads
-        {10000, 2, 2},                           //
-        {10000, 5, 5},                           //
-        {10000, 15, scan_max_workers},           //
-        {scan_processes_per_worker * 3, 15, 3},  //
+        {175, 15, 1},                       // an idle desktop: no threads
+        {scan_threaded_from - 1, 15, 1},    //
+        {scan_threaded_from, 15, 5},        //
+        {scan_threaded_from + 199, 15, 6},  //
+        {1000, 15, scan_max_workers},       //
+        {1000, 3, 3},                       //
+        {10000, 1, 1},                      // one CPU: no threads
+        {10000, 2, 2},                      //
+        {10000, 5, 5},                      //
+        {10000, 15, scan_max_workers},      //
     };
     for (const Case& c : cases)
         EXPECT_EQ(scan_worker_count(c.processes, c.cpus), c.workers)
             << c.processes << " processes on " << c.cpus << " CPUs";
     EXPECT_GE(usable_cpu_count(), 1);
+}
+
+// The CPUs the calling thread may run on bound the workers of a busy table's scan.
+TEST(ScanSplit, AffinityBoundsTheWorkers) {
+    cpu_set_t all;
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    std::vector<int> allowed;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &all)) allowed.push_back(cpu);
+    ProcTree tree;
+    fill_busy_table(tree);
+    const ScanResult one = scan_with(tree.root(), 1);
+    for (std::size_t cpus : {std::size_t{1}, std::size_t{2}}) {
+        if (cpus > allowed.size()) continue;
+        int seen = 0, started = -1;
+        std::thread pinned([&] {
+            cpu_set_t set;
+            CPU_ZERO(&set);
+            for (std::size_t k = 0; k < cpus; ++k) CPU_SET(allowed[k], &set);
+            if (sched_setaffinity(0, sizeof set, &set) != 0) return;
+            seen = usable_cpu_count();
+            threads_started = 0;
+            expect_same(one, scan_with(tree.root(), 0, counting_start), "pinned");
+            started = threads_started.load();
+        });
+        pinned.join();
+        EXPECT_EQ(seen, static_cast<int>(cpus));
+        EXPECT_EQ(started, static_cast<int>(cpus) - 1) << cpus << " CPUs";
+    }
 }
