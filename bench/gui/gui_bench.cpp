@@ -6,10 +6,12 @@
 // window: one whole-window XCopyArea, and one whole-window XGetImage plus XPutImage.
 //
 // With --first-frame it only starts, paints the first frame, waits until the server has done
-// it and exits: timed from outside, that is start to first frame. --theme default paints
-// without a theme (no soft shapes).
+// it and exits: timed from outside, that is start to first frame. With --click-once it also
+// clicks "Scan processes" once before it exits: a whole GUI session's peak memory, measured
+// from outside. --theme default paints without a theme (no soft shapes).
 //
-//   gui_bench [--theme NAME] [--seconds S] [--first-frame]     (DISPLAY must name a server)
+//   gui_bench [--theme NAME] [--seconds S] [--first-frame | --click-once]
+//   (DISPLAY must name a server)
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <fcntl.h>
@@ -63,6 +65,14 @@ XEvent button_event(int type, int x, int y) {
     return event;
 }
 
+// A press and a release on "Scan processes", each answered by its frame.
+void click_scan() {
+    XEvent press = button_event(ButtonPress, 100, 99),
+           release = button_event(ButtonRelease, 100, 99);
+    handle_event(press);
+    handle_event(release);
+}
+
 void wait_for_expose() {
     for (;;) {
         XEvent event;
@@ -79,10 +89,12 @@ void wait_for_expose() {
 int main(int argc, char** argv) {
     std::string theme_name = "github-dark";
     double seconds = 1.0;
-    bool first_frame_only = false;
+    bool first_frame_only = false, click_once = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--first-frame") == 0)
             first_frame_only = true;
+        else if (std::strcmp(argv[i], "--click-once") == 0)
+            click_once = true;
         else if (std::strcmp(argv[i], "--theme") == 0 && i + 1 < argc)
             theme_name = argv[++i];
         else if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc)
@@ -108,7 +120,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     wait_for_expose();
-    if (first_frame_only) {
+    if (first_frame_only || click_once) {
+        if (click_once) click_scan();
         XSync(display, False);
         return 0;
     }
@@ -157,10 +170,7 @@ int main(int argc, char** argv) {
         seconds);
     const double click = time_per_run(
         [] {
-            XEvent press = button_event(ButtonPress, 100, 99),
-                   release = button_event(ButtonRelease, 100, 99);
-            handle_event(press);
-            handle_event(release);
+            click_scan();
             XSync(display, False);
         },
         seconds);
