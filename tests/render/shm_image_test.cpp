@@ -10,7 +10,9 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstdio>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -63,10 +65,25 @@ std::vector<Segment> segments_of(pid_t pid) {
     return found;
 }
 
-// Waits (at most 10 s) until pid's segments are all gone.
+// The ids of the segments that `ipcs -m -p` lists as made by process pid.
+std::set<long> ipcs_segments_of(pid_t pid) {
+    std::set<long> ids;
+    FILE* out = popen("ipcs -m -p", "r");
+    if (!out) return {-1};
+    char line[512];
+    while (std::fgets(line, sizeof line, out)) {
+        long id, cpid, lpid;
+        char owner[128];
+        if (std::sscanf(line, "%ld %127s %ld %ld", &id, owner, &cpid, &lpid) == 4 && cpid == pid)
+            ids.insert(id);
+    }
+    return pclose(out) == 0 ? ids : std::set<long>{-1};
+}
+
+// Waits (at most 10 s) until none of pid's segments is left, as `ipcs -m` shows them.
 bool segments_gone(pid_t pid) {
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!segments_of(pid).empty()) {
+    while (!ipcs_segments_of(pid).empty()) {
         if (std::chrono::steady_clock::now() > give_up) return false;
         poll(nullptr, 0, 10);  // a bounded wait for the server to drop its attachment
     }
@@ -176,8 +193,10 @@ TEST(ShmSegments, NoSegmentOutlivesTheProcess) {
             XSync(d, False);
             // one segment, in use by both sides and already marked for removal
             const std::vector<Segment> mine = segments_of(getpid());
-            char verdict =
-                mine.size() == 1 && (mine[0].mode & 01000) && mine[0].attached == 2 ? 'y' : 'n';
+            char verdict = mine.size() == 1 && (mine[0].mode & 01000) && mine[0].attached == 2 &&
+                                   ipcs_segments_of(getpid()).size() == 1
+                               ? 'y'
+                               : 'n';
             if (end == End::CloseDisplay) {
                 XCloseDisplay(d);
                 if (!segments_of(getpid()).empty()) verdict = 'n';
