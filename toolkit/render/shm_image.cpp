@@ -1,6 +1,6 @@
 // One shared segment per display, grown to the largest area read so far. The segment is marked
-// for removal as soon as the server has attached it, so that it goes away with the last of the
-// two attachments however the process ends; the display's close hook detaches it.
+// for removal as soon as this process has attached it, so that it goes away with the last of
+// the two attachments however the process ends; the display's close hook detaches it.
 #include "toolkit/render/shm_image.h"
 
 #include <X11/Xlibint.h>  // XESetCloseDisplay
@@ -89,10 +89,10 @@ bool attach(DisplayShm& s, std::size_t size) {
     int id = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
     if (id < 0) return false;
     void* addr = shmat(id, nullptr, 0);
-    if (addr == reinterpret_cast<void*>(-1)) {
-        shmctl(id, IPC_RMID, nullptr);
-        return false;
-    }
+    // Marked for removal at once, before any request that could end the process: it goes away
+    // with the last detach however the process ends. (Linux lets the server attach it still.)
+    shmctl(id, IPC_RMID, nullptr);
+    if (addr == reinterpret_cast<void*>(-1)) return false;
     s.segment.shmid = id;
     s.segment.shmaddr = static_cast<char*>(addr);
     s.segment.readOnly = False;
@@ -103,7 +103,6 @@ bool attach(DisplayShm& s, std::size_t size) {
     const Bool sent = XShmAttach(s.dpy, &s.segment);
     XSync(s.dpy, False);
     XSetErrorHandler(previous);
-    shmctl(id, IPC_RMID, nullptr);  // gone once both sides have detached
     if (!sent || attach_failed_count > 0) {
         shmdt(addr);
         s.segment = XShmSegmentInfo{};
