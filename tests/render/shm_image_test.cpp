@@ -180,6 +180,9 @@ TEST(ShmSegments, NoSegmentOutlivesTheProcess) {
             Display* d = XOpenDisplay(server.display_name.c_str());
             if (!d) _exit(10);
             install_x_error_handler();
+            // Ends as Xlib's own handler would, but without the exit handlers of this test
+            // process (one of them would stop the other tests' server).
+            XSetIOErrorHandler([](Display*) -> int { _exit(1); });
             use_dark_rounding();
             const int screen = DefaultScreen(d);
             Window win = XCreateSimpleWindow(d, RootWindow(d, screen), 0, 0, 300, 200, 0, 0, 0);
