@@ -8,7 +8,9 @@
 #
 #   bash bench/console/run.sh [BUILD_DIR]    (default: build; needs pagelore and status_floor built)
 #
-# BENCH_SIZES="0 1000 5000 10000" picks the sizes, BENCH_RUNS the runs per command. As root,
+# BENCH_SIZES="0 1000 5000 10000" picks the sizes, BENCH_RUNS the runs per command;
+# BENCH_BASELINE=OTHER_PAGELORE adds another build of the report (e.g. one thread only) to each
+# run, on the most CPUs, for "no worse than before" at the small sizes. As root,
 # where swap-lab can run, three processes are put into swap first, so the report has rows to
 # look up in the cache (BENCH_SWAP_LAB=0 skips that).
 set -eu
@@ -83,6 +85,8 @@ for size in ${BENCH_SIZES:-0 1000 5000 10000}; do
     sets+=("$set")
     commands+=(-n "pagelore@$set" "taskset -c $set $pagelore -n 100 --trend")
   done
+  [[ -n ${BENCH_BASELINE:-} ]] &&
+    commands+=(-n "baseline@${sets[-1]}" "taskset -c ${sets[-1]} $BENCH_BASELINE -n 100 --trend")
   # The report rewrites the cache; every timed run starts from the same 5,000 lines.
   hyperfine -N --warmup 5 --runs "${BENCH_RUNS:-40}" --prepare "cp $work/cache.orig $cache" \
     --export-csv "$work/times.csv" "${commands[@]}" >"$work/hyperfine.out" 2>&1 ||
@@ -91,8 +95,8 @@ for size in ${BENCH_SIZES:-0 1000 5000 10000}; do
   awk -F, -v size="$size" -v processes="$processes" '
     NR == 2 { floor = $2; floor_median = $4
       printf "+%-5d (%5d processes)  floor %7.2f ms", size, processes, floor * 1000 }
-    NR > 2 { sub(/^pagelore@/, "", $1)
-      printf "   CPUs %-3s %.2f (median %.2f)", $1, $2 / floor, $4 / floor_median }
+    NR > 2 { what = $1 ~ /^baseline@/ ? "baseline" : "CPUs"; sub(/^[a-z]*@/, "", $1)
+      printf "   %s %-3s %.2f (median %.2f)", what, $1, $2 / floor, $4 / floor_median }
     END { print "" }' "$work/times.csv"
 
   if ((size == 10000)) && [[ -x /usr/bin/time ]]; then
