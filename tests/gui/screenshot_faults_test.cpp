@@ -9,10 +9,12 @@
 
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <sstream>
 
 #include "tests/gui/gui_session.h"
 #include "tests/gui/png_file.h"
@@ -166,6 +168,19 @@ DecodedPng crop(const DecodedPng& image, int width, int height) {
     return part;
 }
 
+// Seconds since the process started, from /proc; -1 when that cannot be read.
+double process_age(pid_t pid) {
+    std::istringstream stat(read_text_file("/proc/" + std::to_string(pid) + "/stat"));
+    std::string field;
+    // the name in parentheses is the second field; the start time is the 22nd
+    std::getline(stat, field, ')');
+    for (int i = 3; i <= 22 && stat >> field;) ++i;
+    std::istringstream uptime(read_text_file("/proc/uptime"));
+    double up = -1;
+    if (!(uptime >> up) || field.empty()) return -1;
+    return up - std::stod(field) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
 const Args themed = {"--theme", "nord"};
 
 std::string start_private_server(XvfbServer& server, const std::string& screen) {
@@ -286,6 +301,36 @@ TEST(ScreenshotCaptureError, PixmapTheServerRefusesEndsWithTheReason) {
     Display* dpy = XOpenDisplay(server.display_name.c_str());
     EXPECT_NE(dpy, nullptr);
     if (dpy) XCloseDisplay(dpy);
+}
+
+TEST(ScreenshotCaptureError, ClosedAsTheFrameIsAskedForEndsWithoutAScreenshot) {
+    std::string error;
+    XvfbServer* server = shared_xvfb(error);
+    ASSERT_NE(server, nullptr) << error;
+    TempDir dir;
+    const std::string shot = dir.path + "/shot.png";
+    GuiProcess gui;
+    ASSERT_TRUE(gui.start({"--screenshot", shot}, server->display_name, dir.path));
+    Display* dpy = XOpenDisplay(server->display_name.c_str());
+    ASSERT_NE(dpy, nullptr);
+    Window window = find_gui_window(dpy, 10);
+    ASSERT_NE(window, 0u) << gui.err();
+    // Held past its two seconds with the close already sent: on waking, the sampler asks for
+    // the frame while the event loop reads the close.
+    kill(gui.pid, SIGSTOP);
+    const double age = process_age(gui.pid);
+    if (age < 0 || age > 1.8) {
+        kill(gui.pid, SIGCONT);
+        XCloseDisplay(dpy);
+        GTEST_SKIP() << "the program was not held before its screenshot (age " << age << " s)";
+    }
+    send_protocol_message(dpy, window, XInternAtom(dpy, "WM_DELETE_WINDOW", False));
+    EXPECT_TRUE(wait_until([&] { return process_age(gui.pid) > 2.5; }, 10));
+    kill(gui.pid, SIGCONT);
+    EXPECT_EQ(gui.wait(20), 0);
+    EXPECT_EQ(gui.err(), "");
+    EXPECT_FALSE(path_exists(shot));
+    XCloseDisplay(dpy);
 }
 
 }  // namespace
