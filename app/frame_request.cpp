@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <string>
 
 #include "app/gui_frame.h"
 #include "app/screenshot.h"
@@ -96,7 +97,10 @@ CapturePreparation request_painted_frame(Display* display, Window window, std::s
         error = exchange.error;
         return CapturePreparation::failed;
     default:
-        error = "the window painted no frame for the screenshot";
+        // A frame painted after this is not waited for any more.
+        exchange.state = FrameState::idle;
+        error = "the window painted no frame for the screenshot in " +
+                std::to_string(answer_timeout.count()) + " seconds";
         return CapturePreparation::failed;
     }
 }
