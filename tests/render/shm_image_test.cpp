@@ -162,6 +162,40 @@ TEST_F(ShmImage, UnviewableAreaFailsOnBothPathsAndKeepsTheSharedOne) {
     release_area(again);
 }
 
+// The whole-drawable read for the screenshot: XGetImage's pixels, a plain image, and no segment
+// left behind; none at all on a server without the extension.
+TEST_F(ShmImage, WholeDrawableReadGivesXGetImagesPixels) {
+    const int w = 333, h = 211;
+    const int screen = DefaultScreen(dpy);
+    Pixmap pixmap = XCreatePixmap(dpy, RootWindow(dpy, screen), w, h,
+                                  static_cast<unsigned>(DefaultDepth(dpy, screen)));
+    paint_stripes(dpy, pixmap, gc, w, h);
+    ASSERT_TRUE(
+        draw_soft_shape(dpy, pixmap, gc, 10, 10, 300, 200, 14, top, bottom, edge, 0.7, nullptr));
+    const std::set<long> before = ipcs_segments_of(getpid());
+    XImage* shared = read_whole_shared(dpy, pixmap, w, h);
+    EXPECT_EQ(ipcs_segments_of(getpid()), before);
+    if (!server_has_shm()) {
+        EXPECT_EQ(shared, nullptr);
+        XFreePixmap(dpy, pixmap);
+        return;
+    }
+    ASSERT_NE(shared, nullptr);
+    XImage* plain = XGetImage(dpy, pixmap, 0, 0, w, h, AllPlanes, ZPixmap);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(shared->bits_per_pixel, plain->bits_per_pixel);
+    EXPECT_EQ(shared->byte_order, plain->byte_order);
+    int mismatches = 0;
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++)
+            if (XGetPixel(shared, x, y) != XGetPixel(plain, x, y)) mismatches++;
+    EXPECT_EQ(mismatches, 0);
+    XDestroyImage(plain);
+    XDestroyImage(shared);  // a plain image: its pixels are its own
+    EXPECT_EQ(last_x_error().count, 0);
+    XFreePixmap(dpy, pixmap);
+}
+
 // A client that draws soft shapes over its own connection, then ends one way or another.
 TEST(ShmSegments, NoSegmentOutlivesTheProcess) {
     if (!server_has_shm()) GTEST_SKIP() << "the X servers of this run have no MIT-SHM";

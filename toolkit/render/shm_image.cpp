@@ -3,6 +3,11 @@
 // the two attachments however the process ends; the display's close hook detaches it.
 #include "toolkit/render/shm_image.h"
 
+// before Xlibint.h, which defines min and max as macros
+#include <cstdlib>
+#include <cstring>
+#include <string>  // (x_errors.h)
+
 #include <X11/Xlibint.h>  // XESetCloseDisplay
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
@@ -230,4 +235,55 @@ void allow_shared_areas(bool allow) {
 
 void drop_shared_area(Display* dpy) {
     if (DisplayShm* s = find_display(dpy)) detach(*s, true);
+}
+
+XImage* read_whole_shared(Display* dpy, Drawable d, int w, int h) {
+    if (!shared_allowed || w <= 0 || h <= 0 || !connection_is_local(dpy) ||
+        !XShmQueryExtension(dpy))
+        return nullptr;
+    Window root;
+    int gx, gy;
+    unsigned int dw, dh, bw, depth;
+    if (!XGetGeometry(dpy, d, &root, &gx, &gy, &dw, &dh, &bw, &depth)) return nullptr;
+    XShmSegmentInfo segment{};
+    const int screen = DefaultScreen(dpy);
+    XImage* image = XShmCreateImage(dpy, DefaultVisual(dpy, screen), depth, ZPixmap, nullptr,
+                                    &segment, static_cast<unsigned>(w), static_cast<unsigned>(h));
+    if (!image) return nullptr;
+    const std::size_t size = static_cast<std::size_t>(image->bytes_per_line) * image->height;
+    char* copy = static_cast<char*>(std::malloc(size));
+    const int id = copy ? shmget(IPC_PRIVATE, size, IPC_CREAT | 0600) : -1;
+    void* addr = id < 0 ? reinterpret_cast<void*>(-1) : shmat(id, nullptr, 0);
+    if (id >= 0) shmctl(id, IPC_RMID, nullptr);  // gone with the last detach, however it ends
+    if (addr == reinterpret_cast<void*>(-1)) {
+        std::free(copy);
+        XDestroyImage(image);
+        return nullptr;
+    }
+    segment.shmid = id;
+    segment.shmaddr = static_cast<char*>(addr);
+    segment.readOnly = False;
+    image->data = segment.shmaddr;
+
+    const int errors_before = last_x_error().count;
+    const unsigned long first = NextRequest(dpy);
+    bool ok = XShmAttach(dpy, &segment);
+    XSync(dpy, False);
+    const XErrorRecord e = last_x_error();
+    const bool attached = ok && !(e.count != errors_before && e.serial >= first);
+    ok = attached && XShmGetImage(dpy, d, image, 0, 0, AllPlanes);
+    if (attached) {
+        XShmDetach(dpy, &segment);
+        XSync(dpy, False);  // the server is done with the segment
+    }
+    if (ok) std::memcpy(copy, segment.shmaddr, size);
+    shmdt(addr);
+    image->data = ok ? copy : nullptr;
+    if (!ok) {
+        std::free(copy);
+        XDestroyImage(image);
+        return nullptr;
+    }
+    image->obdata = nullptr;  // no segment behind it any more: a plain image
+    return image;
 }

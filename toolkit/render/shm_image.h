@@ -31,3 +31,10 @@ void allow_shared_areas(bool allow);
 
 // Detaches and removes dpy's segment, if it has one; XCloseDisplay does this by itself.
 void drop_shared_area(Display* dpy);
+
+// The w x h area at (0, 0) of d as XGetImage(..., AllPlanes, ZPixmap) gives it (free it with
+// XDestroyImage), read over a segment of its own that is gone when the call returns: for a
+// thread that holds the display lock while another one draws. Null when the shared path
+// cannot be used (no extension, a remote display, a segment refused, an error on the way):
+// then XGetImage is the way. Needs install_x_error_handler.
+XImage* read_whole_shared(Display* dpy, Drawable d, int w, int h);
