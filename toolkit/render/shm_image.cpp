@@ -276,14 +276,17 @@ XImage* read_whole_shared(Display* dpy, Drawable d, int w, int h) {
         XShmDetach(dpy, &segment);
         XSync(dpy, False);  // the server is done with the segment
     }
-    if (ok) std::memcpy(copy, segment.shmaddr, size);
-    shmdt(addr);
-    image->data = ok ? copy : nullptr;
-    if (!ok) {
-        std::free(copy);
-        XDestroyImage(image);
-        return nullptr;
+    // The pixels move to a plain image of the same layout, which XDestroyImage frees whole.
+    XImage* plain = nullptr;
+    if (ok) {
+        std::memcpy(copy, segment.shmaddr, size);
+        plain = XCreateImage(dpy, DefaultVisual(dpy, screen), depth, ZPixmap, 0, copy,
+                             static_cast<unsigned>(w), static_cast<unsigned>(h), image->bitmap_pad,
+                             image->bytes_per_line);
     }
-    image->obdata = nullptr;  // no segment behind it any more: a plain image
-    return image;
+    shmdt(addr);
+    image->data = nullptr;
+    XDestroyImage(image);
+    if (!plain) std::free(copy);
+    return plain;
 }
