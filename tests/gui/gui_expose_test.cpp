@@ -5,9 +5,6 @@
 
 #include <X11/Xproto.h>
 
-#include <chrono>
-#include <thread>
-
 #include "tests/gui/request_recorder.h"
 
 namespace {
@@ -26,9 +23,12 @@ void cover_and_uncover(Display* dpy, Window window, int x, int y, int width, int
         XCreateWindow(dpy, DefaultRootWindow(dpy), root_x, root_y, static_cast<unsigned>(width),
                       static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
                       CWOverrideRedirect | CWBackPixel, &attrs);
+    XSelectInput(dpy, cover, ExposureMask);
     XMapRaised(dpy, cover);
-    XSync(dpy, False);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // On screen once the server asks it to draw itself.
+    XEvent event;
+    EXPECT_TRUE(
+        wait_until([&] { return XCheckWindowEvent(dpy, cover, ExposureMask, &event); }, 20));
     XDestroyWindow(dpy, cover);
     XSync(dpy, False);
 }

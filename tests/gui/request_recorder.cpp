@@ -102,3 +102,26 @@ bool is_painting_request(int opcode) {
         return false;
     }
 }
+
+bool wait_events_handled(Display* dpy, Window window, double timeout) {
+    RequestRecorder recorder;
+    std::string error;
+    if (!recorder.start(DisplayString(dpy), window, error)) return false;
+    XWindowAttributes attrs;
+    if (!XGetWindowAttributes(dpy, window, &attrs)) return false;
+    XEvent expose{};
+    expose.xexpose.type = Expose;
+    expose.xexpose.window = window;
+    expose.xexpose.width = attrs.width;
+    expose.xexpose.height = attrs.height;
+    XSendEvent(dpy, window, False, ExposureMask, &expose);
+    XSync(dpy, False);
+    return wait_until(
+        [&] {
+            recorder.pump();
+            for (const auto& [opcode, count] : recorder.counts)
+                if (count > 0 && (opcode == X_CopyArea || is_painting_request(opcode))) return true;
+            return false;
+        },
+        timeout);
+}

@@ -37,3 +37,8 @@ struct RequestRecorder {
 
 // Requests that draw into a window or fetch its pixels: any of them means a repaint.
 bool is_painting_request(int opcode);
+
+// Sends the window a synthetic full-size Expose and waits, at most timeout seconds, until the
+// client that owns it answers with a copy or a paint. Events are handled in order, so every
+// event sent to it before has been handled by then. False on timeout.
+bool wait_events_handled(Display* dpy, Window window, double timeout);
