@@ -6,10 +6,12 @@
 
 struct XvfbServer {
     pid_t pid = -1;
+    pid_t owner = -1;          // the process that started it; only that one stops it
     std::string display_name;  // ":N"
 
     // Starts Xvfb with the given screen (WxHxD) and waits until it accepts clients.
     bool start(std::string& error, const std::string& screen = "1280x1024x24");
+    // Stops the server; in a forked child (run_in_child) only forgets it.
     void stop();
     ~XvfbServer() { stop(); }
 };
