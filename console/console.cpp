@@ -16,6 +16,7 @@
 #include "swap/report.h"
 #include "swap/trend_cache.h"
 #include "sys/decimal.h"
+#include "sys/option_value.h"
 
 namespace {
 
@@ -28,16 +29,10 @@ struct ConsoleSettings {
     int verbosity = 0;
 };
 
-bool starts_with(const std::string& text, const char* prefix) {
-    return text.compare(0, std::strlen(prefix), prefix) == 0;
-}
-
 // The GUI option that arg names, alone or as "option=value"; null for anything else.
 const char* gui_option_named(const std::string& arg) {
-    for (const char* option : {"--theme", "--geometry", "--fullscreen", "--screenshot"}) {
-        std::size_t n = std::strlen(option);
-        if (arg.compare(0, n, option) == 0 && (arg.size() == n || arg[n] == '=')) return option;
-    }
+    for (const char* option : {"--theme", "--geometry", "--fullscreen", "--screenshot"})
+        if (is_option(arg, option)) return option;
     return nullptr;
 }
 
@@ -55,53 +50,40 @@ RunResult failure(RunResult result, int status, std::string message) {
     return result;
 }
 
-// The value of "--name VALUE" or "--name=VALUE" at args[i]; the bare form consumes the next
-// argument. False when the bare form is the last argument.
-bool option_value(const std::vector<std::string>& args, std::size_t& i, const char* name,
-                  std::string& value) {
-    const std::string& arg = args[i];
-    if (arg.size() > std::strlen(name)) {
-        value = arg.substr(std::strlen(name) + 1);
-        return true;
-    }
-    if (i + 1 >= args.size()) return false;
-    value = args[++i];
-    return true;
+// Records a usage error of the console's options (status 2) in result; false.
+bool refuse(RunResult& result, std::string message) {
+    result = failure(result, 2, std::move(message));
+    return false;
 }
 
 // Takes the options every console run shares; the rest goes to remaining, in order.
 // False with result filled on the first error.
 bool take_common_options(const std::vector<std::string>& args, ConsoleSettings& settings,
                          std::vector<std::string>& remaining, RunResult& result) {
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
+    std::vector<const char*> argv;
+    for (const std::string& arg : args) argv.push_back(arg.c_str());
+    const int argc = static_cast<int>(argv.size());
+    for (int i = 0; i < argc; ++i) {
+        const std::string& arg = args[static_cast<std::size_t>(i)];
         std::string value;
         if (const char* option = gui_option_named(arg)) {
-            result = failure(
-                result, 2,
+            return refuse(
+                result,
                 format_line("pagelore: error: console-only app: GUI option %s is not supported",
                             option));
-            return false;
-        } else if (arg == "--logging" || starts_with(arg, "--logging=")) {
-            if (!option_value(args, i, "--logging", value) || value.empty()) {
-                result = failure(result, 2, format_line("pagelore: error: --logging needs a file"));
-                return false;
-            }
+        } else if (is_option(arg, "--logging")) {
+            if (!option_value(argv[i], i, argc, argv.data(), value) || value.empty())
+                return refuse(result, format_line("pagelore: error: --logging needs a file"));
             settings.logging_path = value;
-        } else if (arg == "--interval" || starts_with(arg, "--interval=")) {
-            if (!option_value(args, i, "--interval", value)) {
-                result =
-                    failure(result, 2,
-                            format_line("pagelore: error: --interval needs a value (seconds > 0)"));
-                return false;
-            }
-            if (!valid_interval(value, settings.interval)) {
-                result = failure(
-                    result, 2,
+        } else if (is_option(arg, "--interval")) {
+            if (!option_value(argv[i], i, argc, argv.data(), value))
+                return refuse(
+                    result, format_line("pagelore: error: --interval needs a value (seconds > 0)"));
+            if (!valid_interval(value, settings.interval))
+                return refuse(
+                    result,
                     format_line("pagelore: error: invalid --interval '%s' (want seconds > 0)",
                                 value.c_str()));
-                return false;
-            }
         } else if (arg == "--verbose") {
             settings.verbosity = 1;
         } else if (arg == "--quiet") {
@@ -193,9 +175,22 @@ RunResult run_console_on(const std::vector<std::string>& args, const std::string
         return failure(result, 1, format_line("pagelore: /proc: %s", std::strerror(errno)));
 
     std::string cache_path = trend_cache_path();
+    std::string refusal = settings.trend ? trend_cache_refusal(cache_path) : std::string();
+    if (!refusal.empty())
+        result.messages.push_back(format_line("pagelore: error: trend cache %s not used: %s",
+                                              cache_path.c_str(), refusal.c_str()));
     format_report(result.output, entries, total_kb, settings.top_n, settings.trend, cache_path);
-    if (settings.trend || settings.selftest) save_trend_cache(cache_path, entries);
-    if (settings.selftest)
+    if (!settings.trend && !settings.selftest) return result;
+
+    // A trend run keeps its report and status when the cache cannot be written; the selftest,
+    // whose job is that round trip, fails.
+    std::string error;
+    bool saved = save_trend_cache(cache_path, entries, error);
+    if (!saved && (refusal.empty() || settings.selftest))
+        result.messages.push_back(format_line("pagelore: error: cannot write trend cache %s: %s",
+                                              cache_path.c_str(), error.c_str()));
+    if (!saved && settings.selftest) result.status = 1;
+    if (saved && settings.selftest)
         append_format(result.output, "selftest: ok (%zu swap users, total %ld kB, cache %s)\n",
                       entries.size(), total_kb, cache_path.c_str());
     return result;

@@ -10,6 +10,8 @@ packages=(
   xvfb xfonts-base twm xdotool x11-utils
   libpng-dev zlib1g-dev
   hyperfine procps
+  prometheus prometheus-node-exporter
+  desktop-file-utils dpkg-dev file lintian man-db systemd
 )
 
 missing=()
