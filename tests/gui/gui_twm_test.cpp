@@ -57,10 +57,11 @@ struct Twm {
         }
         return pid > 0;
     }
+    // SIGKILL: twm may miss a SIGTERM that comes while it waits for events (it only looks at
+    // the request on its next event), and a test may have left it stopped.
     ~Twm() {
         if (pid > 0) {
-            kill(pid, SIGTERM);
-            kill(pid, SIGCONT);  // a test may have left it stopped, and a stopped twm never ends
+            kill(pid, SIGKILL);
             waitpid(pid, nullptr, 0);
         }
     }
