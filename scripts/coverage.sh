@@ -8,9 +8,14 @@ jobs=4
 if [ "${1:-}" = "-j" ]; then jobs=$2; shift 2; fi
 dir=build-cov
 
+# Counts from older objects (and from listing the tests while building) are dropped.
 cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Debug -DPAGELORE_COVERAGE=ON >/dev/null
+find "$dir" -name '*.gcda' -delete
 cmake --build "$dir" -j "$jobs" >/dev/null
 find "$dir" -name '*.gcda' -delete
+# Tests run the binary as another user too; its counts must land beside the objects, or gcov
+# complains on the stderr the tests compare byte for byte.
+find "$dir" -name '*.gcno' -printf '%h\n' | sort -u | xargs chmod a+rwx
 ctest --test-dir "$dir" -j "$jobs" >"$dir/ctest.log" 2>&1 || {
   tail -20 "$dir/ctest.log"
   exit 1
