@@ -43,5 +43,9 @@ for prefix in /usr/local /opt/pagelore; do
     cmp -s "$installed" "$(dirname "$0")/../../packaging/$f" || { echo "$f differs"; status=1; }
   done
   cmp -s "$stage$prefix/bin/pagelore" "$build/pagelore" || { echo "binary differs"; status=1; }
+  # The timer's service runs the binary this install put in place.
+  exec_line=$(grep '^ExecStart=' "$stage$prefix/lib/systemd/system/pagelore-metrics.service")
+  [[ $exec_line == "ExecStart=$prefix/bin/pagelore --logic metrics "* ]] ||
+    { echo "service under $prefix runs: $exec_line"; status=1; }
 done
 exit $status
