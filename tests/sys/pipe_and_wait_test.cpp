@@ -42,12 +42,16 @@ TEST(Pipe, BothEndsStayOutOfChildrenAndBlockOnlyWhenAsked) {
 }
 
 TEST(Pipe, FailureLeavesBothEndsUnset) {
-    // With no descriptor left to hand out, pipe2 fails.
+    // With no descriptor left to hand out, pipe2 fails. The limit comes back before the child
+    // ends: its exit (and the sanitizers' checks on the way) may need descriptors.
     int status = run_in_child([] {
-        rlimit none{0, 0};
+        rlimit old;
+        if (getrlimit(RLIMIT_NOFILE, &old) != 0) return 2;
+        rlimit none{0, old.rlim_max};
         if (setrlimit(RLIMIT_NOFILE, &none) != 0) return 2;
         int fds[2] = {5, 6}, other[2] = {5, 6};
         bool opened = open_pipe(fds) || open_nonblocking_pipe(other);
+        if (setrlimit(RLIMIT_NOFILE, &old) != 0) return 2;
         return !opened && fds[0] == -1 && fds[1] == -1 && other[0] == -1 && other[1] == -1 ? 0 : 1;
     });
     EXPECT_EQ(status, 0);
