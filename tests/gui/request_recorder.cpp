@@ -120,10 +120,13 @@ bool wait_events_handled(Display* dpy, Window window, double timeout) {
     RequestRecorder recorder;
     std::string error;
     if (!recorder.start(DisplayString(dpy), window, error)) return false;
+    XWindowAttributes attrs{};
+    bool viewable = XGetWindowAttributes(dpy, window, &attrs) && attrs.map_state == IsViewable;
     send_full_expose(dpy, window);
     return wait_until(
         [&] {
             recorder.pump();
+            if (viewable) return recorder.copies_into(window) > 0;
             for (const auto& [opcode, count] : recorder.counts)
                 if (count > 0 && (opcode == X_CopyArea || is_painting_request(opcode))) return true;
             return false;

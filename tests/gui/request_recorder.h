@@ -42,6 +42,9 @@ bool is_painting_request(int opcode);
 void send_full_expose(Display* dpy, Window window);
 
 // Sends the window a synthetic full-size Expose and waits, at most timeout seconds, until the
-// client that owns it answers with a copy or a paint. Events are handled in order, so every
-// event sent to it before has been handled by then. False on timeout.
+// client that owns it answers. Events are handled in order, so every event sent to it before
+// has been handled by then. A viewable window must keep a snapshot (retained or dirty mode):
+// the answer is then its one copy into the window, which nothing else sends. An unviewable
+// window has no snapshot and answers with a frame, which a frame still under way when the
+// wait began can pass for. False on timeout.
 bool wait_events_handled(Display* dpy, Window window, double timeout);
