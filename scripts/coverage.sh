@@ -13,9 +13,13 @@ cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Debug -DPAGELORE_COVERAGE=ON >/dev/null
 find "$dir" -name '*.gcda' -delete
 cmake --build "$dir" -j "$jobs" >/dev/null
 find "$dir" -name '*.gcda' -delete
-# Tests run the binary as another user too; its counts must land beside the objects, or gcov
-# complains on the stderr the tests compare byte for byte.
-find "$dir" -name '*.gcno' -printf '%h\n' | sort -u | xargs chmod a+rwx
+# Tests run the binary as another user too: every count file is there from the start, empty
+# (libgcov takes that for no counts yet) and writable by all, or that user's run would
+# complain on the stderr the tests compare byte for byte.
+find "$dir" -name '*.gcno' | while read -r notes; do
+  : >"${notes%.gcno}.gcda"
+  chmod a+rw "${notes%.gcno}.gcda"
+done
 ctest --test-dir "$dir" -j "$jobs" >"$dir/ctest.log" 2>&1 || {
   tail -20 "$dir/ctest.log"
   exit 1
@@ -27,7 +31,7 @@ fi
 for source in "$@"; do
   # The object's counts sit beside it: build-cov/<folder>/CMakeFiles/<target>.dir/<file>.gcda
   gcda=$(find "$dir" -path "*/$(basename "$source").gcda" -path "*$(dirname "$source")/CMakeFiles/*" | head -1)
-  if [ -z "$gcda" ]; then
+  if [ -z "$gcda" ] || [ ! -s "$gcda" ]; then
     echo "$source: never run"
     continue
   fi
