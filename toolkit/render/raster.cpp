@@ -154,6 +154,17 @@ ShapeImage render_shape_argb(const ShapeKey& key) {
     mid_hi = mid_lo;
     while (mid_hi < ras.width && px_of(mid_hi - ras.margin) <= 0) mid_hi++;
 
+    // The rows that have an interior, and its columns: the opaque rectangle of the image.
+    const int side_px = std::max(key.radius, key.border_px);
+    const int inner_lo = ras.margin + side_px + 1;
+    const int inner_hi = std::max(inner_lo, ras.margin + key.w - side_px - 1);
+    if (inner_hi > inner_lo && key.h - 2 * key.border_px - 2 > 0) {
+        img.opaque_x0 = inner_lo;
+        img.opaque_x1 = inner_hi;
+        img.opaque_y0 = ras.margin + key.border_px + 1;
+        img.opaque_y1 = ras.margin + key.h - key.border_px - 1;
+    }
+
     for (int k = 0; k < ras.height; k++) {
         uint32_t* row = &img.pixels[static_cast<size_t>(k) * ras.width];
         const int y = k - ras.margin;
@@ -162,11 +173,10 @@ ShapeImage render_shape_argb(const ShapeKey& key) {
         if (py > box_reach && (!shadow || qs > shadow_reach)) continue;  // all transparent
         const bool level = side_row >= 0 && py <= 0 && (!shadow || qs <= 0);
         // the interior of this row, [in_lo, in_hi) in image columns (empty off the middle rows)
-        const int side_px = std::max(key.radius, key.border_px);
         int in_lo = 0, in_hi = 0;
         if (key.border_px < y && y < key.h - key.border_px - 1) {
-            in_lo = ras.margin + side_px + 1;
-            in_hi = std::max(in_lo, ras.margin + key.w - side_px - 1);
+            in_lo = inner_lo;
+            in_hi = inner_hi;
         }
         // Above and below the straight sides, every column between them (px <= 0) is as far
         // from the box, and from its shadow, as the row is: one word for all of them.

@@ -50,6 +50,59 @@ bool put_words(Display* dpy, Drawable d, GC gc, std::vector<uint32_t>& words, in
     return true;
 }
 
+// Fills the opaque rows [y0, y1) x [x0, x1) of the shape (image coordinates; every pixel there
+// is its word without the alpha byte, one colour a row) at (ox, oy) + (i, k) of d: one
+// rectangle for each run of rows of one colour. A copy of gc's state that decides where and how
+// the pixels land makes a fill land exactly as a put of the same words would.
+void fill_opaque_rows(Display* dpy, Drawable d, GC gc, const ShapeImage& shape, int x0, int y0,
+                      int x1, int y1, int ox, int oy) {
+    GC fill = XCreateGC(dpy, d, 0, nullptr);
+    XCopyGC(dpy, gc,
+            GCFunction | GCPlaneMask | GCSubwindowMode | GCClipXOrigin | GCClipYOrigin | GCClipMask,
+            fill);
+    XSetFillStyle(dpy, fill, FillSolid);
+    const auto colour_of = [&](int k) {
+        return shape.pixels[static_cast<size_t>(k) * shape.width + x0] & 0xFFFFFFu;
+    };
+    for (int k = y0; k < y1;) {
+        const uint32_t colour = colour_of(k);
+        int end = k + 1;
+        while (end < y1 && colour_of(end) == colour) end++;
+        XSetForeground(dpy, fill, colour);
+        XFillRectangle(dpy, d, fill, ox + x0, oy + k, static_cast<unsigned>(x1 - x0),
+                       static_cast<unsigned>(end - k));
+        k = end;
+    }
+    XFreeGC(dpy, fill);
+}
+
+// The shape over the area read at (cx0, cy0): its opaque interior does not depend on what lies
+// under it, so only the frame around that is blended and put back, and the interior is filled.
+void blend_around_interior(Display* dpy, Drawable d, GC gc, const ShapeImage& shape,
+                           const AreaImage& area, int cx0, int cy0, int ox, int oy) {
+    XImage* image = area.image;
+    const int cw = image->width, ch = image->height;
+    // the opaque rectangle in the area's coordinates
+    const int ax0 = std::clamp(ox + shape.opaque_x0 - cx0, 0, cw);
+    const int ax1 = std::clamp(ox + shape.opaque_x1 - cx0, ax0, cw);
+    const int ay0 = std::clamp(oy + shape.opaque_y0 - cy0, 0, ch);
+    const int ay1 = std::clamp(oy + shape.opaque_y1 - cy0, ay0, ch);
+    const struct Part {
+        int x, y, w, h;
+    } frame[] = {{0, 0, cw, ay0},
+                 {0, ay1, cw, ch - ay1},
+                 {0, ay0, ax0, ay1 - ay0},
+                 {ax1, ay0, cw - ax1, ay1 - ay0}};
+    for (const Part& p : frame) {
+        if (p.w <= 0 || p.h <= 0) continue;
+        blend_part_in_place(shape, image, cx0 - ox, cy0 - oy, p.x, p.y, p.w, p.h);
+        put_area_part(dpy, d, gc, area, p.x, p.y, p.w, p.h, cx0 + p.x, cy0 + p.y);
+    }
+    if (ax1 > ax0 && ay1 > ay0)
+        fill_opaque_rows(dpy, d, gc, shape, ax0 + cx0 - ox, ay0 + cy0 - oy, ax1 + cx0 - ox,
+                         ay1 + cy0 - oy, ox, oy);
+}
+
 }  // namespace
 
 bool draw_soft_shape(Display* dpy, Drawable d, GC gc, int x1, int y1, int x2, int y2, int radius,
@@ -84,8 +137,12 @@ bool draw_soft_shape(Display* dpy, Drawable d, GC gc, int x1, int y1, int x2, in
     // The usual 32-bit layout is blended where it was read and put back as it is: over a
     // shared segment, no pixel goes through the socket.
     if (blends_in_place(background.image)) {
-        blend_in_place(shape, background.image, cx0 - ox, cy0 - oy);
-        put_area(dpy, d, gc, background, cx0, cy0);
+        if (shape.opaque_x1 > shape.opaque_x0 && shape.opaque_y1 > shape.opaque_y0) {
+            blend_around_interior(dpy, d, gc, shape, background, cx0, cy0, ox, oy);
+        } else {
+            blend_in_place(shape, background.image, cx0 - ox, cy0 - oy);
+            put_area(dpy, d, gc, background, cx0, cy0);
+        }
         release_area(background);
         return true;
     }
