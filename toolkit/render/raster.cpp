@@ -189,7 +189,11 @@ ShapeImage render_shape_argb(const ShapeKey& key) {
             flat_hi = mid_hi;
         }
         std::fill(row + in_lo, row + in_hi, 0xFF000000u | rgb_word(rc));
-        for (int i = 0; i < ras.width; i++) {
+        // Columns i and width - 1 - i lie as far from the box's vertical axis (px is the same,
+        // exactly: the offsets are halves), so they get the same word: the left half is worked
+        // out and the right half, beyond what the fills above set, copied from it.
+        const int half = (ras.width + 1) / 2;
+        for (int i = 0; i < half; i++) {
             if (i == in_lo && in_hi > in_lo) {
                 i = in_hi - 1;
                 continue;
@@ -206,6 +210,10 @@ ShapeImage render_shape_argb(const ShapeKey& key) {
             ras.terms(x, y, a_sh, cov, d);
             row[i] = argb_word(ras, rc, a_sh, cov, d);
         }
+        int right_from = half;
+        if (in_hi > in_lo) right_from = std::max(right_from, in_hi);
+        if (flat_hi > flat_lo) right_from = std::max(right_from, flat_hi);
+        for (int i = right_from; i < ras.width; i++) row[i] = row[ras.width - 1 - i];
     }
     return img;
 }
