@@ -19,15 +19,6 @@
 
 namespace {
 
-struct ConsoleSettings {
-    int top_n = 10;
-    bool trend = false;
-    bool selftest = false;
-    std::string logging_path;  // empty: no log
-    double interval = 5;
-    int verbosity = 0;
-};
-
 bool starts_with(const std::string& text, const char* prefix) {
     return text.compare(0, std::strlen(prefix), prefix) == 0;
 }
@@ -55,6 +46,12 @@ RunResult failure(RunResult result, int status, std::string message) {
     return result;
 }
 
+bool refuse(ConsoleArgs& parsed, ConsoleArgsOutcome outcome, std::string message) {
+    parsed.outcome = outcome;
+    parsed.text = std::move(message);
+    return false;
+}
+
 // The value of "--name VALUE" or "--name=VALUE" at args[i]; the bare form consumes the next
 // argument. False when the bare form is the last argument.
 bool option_value(const std::vector<std::string>& args, std::size_t& i, const char* name,
@@ -70,38 +67,32 @@ bool option_value(const std::vector<std::string>& args, std::size_t& i, const ch
 }
 
 // Takes the options every console run shares; the rest goes to remaining, in order.
-// False with result filled on the first error.
-bool take_common_options(const std::vector<std::string>& args, ConsoleSettings& settings,
-                         std::vector<std::string>& remaining, RunResult& result) {
+// False with the outcome and message set on the first error.
+bool take_common_options(const std::vector<std::string>& args, ConsoleArgs& settings,
+                         std::vector<std::string>& remaining) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         std::string value;
         if (const char* option = gui_option_named(arg)) {
-            result = failure(
-                result, 2,
+            return refuse(
+                settings, ConsoleArgsOutcome::CommonError,
                 format_line("pagelore: error: console-only app: GUI option %s is not supported",
                             option));
-            return false;
         } else if (arg == "--logging" || starts_with(arg, "--logging=")) {
-            if (!option_value(args, i, "--logging", value) || value.empty()) {
-                result = failure(result, 2, format_line("pagelore: error: --logging needs a file"));
-                return false;
-            }
+            if (!option_value(args, i, "--logging", value) || value.empty())
+                return refuse(settings, ConsoleArgsOutcome::CommonError,
+                              format_line("pagelore: error: --logging needs a file"));
             settings.logging_path = value;
         } else if (arg == "--interval" || starts_with(arg, "--interval=")) {
-            if (!option_value(args, i, "--interval", value)) {
-                result =
-                    failure(result, 2,
-                            format_line("pagelore: error: --interval needs a value (seconds > 0)"));
-                return false;
-            }
-            if (!valid_interval(value, settings.interval)) {
-                result = failure(
-                    result, 2,
+            if (!option_value(args, i, "--interval", value))
+                return refuse(
+                    settings, ConsoleArgsOutcome::CommonError,
+                    format_line("pagelore: error: --interval needs a value (seconds > 0)"));
+            if (!valid_interval(value, settings.interval))
+                return refuse(
+                    settings, ConsoleArgsOutcome::CommonError,
                     format_line("pagelore: error: invalid --interval '%s' (want seconds > 0)",
                                 value.c_str()));
-                return false;
-            }
         } else if (arg == "--verbose") {
             settings.verbosity = 1;
         } else if (arg == "--quiet") {
@@ -114,15 +105,15 @@ bool take_common_options(const std::vector<std::string>& args, ConsoleSettings& 
 }
 
 // Help or version, whichever comes first among the arguments the common options left.
-bool answer_help(const std::vector<std::string>& remaining, RunResult& result) {
+bool answer_help(const std::vector<std::string>& remaining, std::string& output) {
     for (const std::string& arg : remaining) {
         if (arg == "--version") {
-            result.output = "pagelore 0.1.0\n";
+            output = "pagelore 0.1.0\n";
             return true;
         }
         if (arg == "--help" || arg == "-h") {
-            append_usage(result.output);
-            result.output +=
+            append_usage(output);
+            output +=
                 "common console options:\n"
                 "  --help                 show this help and exit 0\n"
                 "  --version              print app name + version and exit 0\n"
@@ -136,8 +127,7 @@ bool answer_help(const std::vector<std::string>& remaining, RunResult& result) {
     return false;
 }
 
-bool take_run_options(const std::vector<std::string>& args, ConsoleSettings& settings,
-                      RunResult& result) {
+bool take_run_options(const std::vector<std::string>& args, ConsoleArgs& settings) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (arg == "--selftest") {
@@ -147,8 +137,8 @@ bool take_run_options(const std::vector<std::string>& args, ConsoleSettings& set
         } else if (arg == "-n" && i + 1 < args.size()) {
             settings.top_n = atoi_saturating(args[++i]);
         } else {
-            result = failure(result, 2, format_line("pagelore: unknown option %s", arg.c_str()));
-            return false;
+            return refuse(settings, ConsoleArgsOutcome::RunOptionError,
+                          format_line("pagelore: unknown option %s", arg.c_str()));
         }
     }
     return true;
@@ -166,14 +156,29 @@ void append_usage(std::string& out) {
         "  --help     show this help\n";
 }
 
-RunResult run_console_on(const std::vector<std::string>& args, const std::string& proc_root) {
-    RunResult result;
-    ConsoleSettings settings;
+ConsoleArgs parse_console_args(const std::vector<std::string>& args) {
+    ConsoleArgs parsed;
     std::vector<std::string> remaining;
-    if (!take_common_options(args, settings, remaining, result)) return result;
+    if (!take_common_options(args, parsed, remaining)) return parsed;
     // A help word consumed as the value of --logging or --interval is no longer among the
     // remaining arguments, and the run goes on as a normal one.
-    if (answer_help(remaining, result)) return result;
+    if (answer_help(remaining, parsed.text)) {
+        parsed.outcome = ConsoleArgsOutcome::Answered;
+        return parsed;
+    }
+    take_run_options(remaining, parsed);
+    return parsed;
+}
+
+RunResult run_console_on(const std::vector<std::string>& args, const std::string& proc_root) {
+    RunResult result;
+    const ConsoleArgs settings = parse_console_args(args);
+    if (settings.outcome == ConsoleArgsOutcome::CommonError)
+        return failure(result, 2, settings.text);
+    if (settings.outcome == ConsoleArgsOutcome::Answered) {
+        result.output = settings.text;
+        return result;
+    }
 
     if (!settings.logging_path.empty()) {
         std::string message;
@@ -185,7 +190,8 @@ RunResult run_console_on(const std::vector<std::string>& args, const std::string
             format_line("pagelore: console options: logging=%s interval=%gs verbosity=1",
                         settings.logging_path.empty() ? "off" : settings.logging_path.c_str(),
                         settings.interval));
-    if (!take_run_options(remaining, settings, result)) return result;
+    if (settings.outcome == ConsoleArgsOutcome::RunOptionError)
+        return failure(result, 2, settings.text);
 
     std::vector<SwapEntry> entries;
     long total_kb = 0;
