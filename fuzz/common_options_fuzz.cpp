@@ -1,0 +1,63 @@
+// The common option parser on arbitrary command lines (NUL-separated argv; the first byte of
+// argv[0] chooses whether the application samples). Only 0, 1 or 2 come back; on 0 every
+// field is within its documented range and app_args are the arguments it let through, in order.
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/options.h"
+#include "app/theme.h"
+#include "fuzz/fuzz_check.h"
+
+namespace {
+
+// True when every element of part appears in whole in the same order.
+bool in_order_within(const std::vector<std::string>& part, const std::vector<std::string>& whole) {
+    size_t k = 0;
+    for (const std::string& w : whole)
+        if (k < part.size() && part[k] == w) ++k;
+    return k == part.size();
+}
+
+bool is_table_row(const Theme* theme) {
+    for (const Theme& row : theme_table)
+        if (&row == theme) return true;
+    return false;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    std::vector<std::string> args = split_at_nul(data, size);
+    if (args.empty()) args.push_back("");
+    bool sampling = !args[0].empty() && (args[0][0] & 1);
+    std::vector<const char*> argv;
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    argv.push_back(nullptr);
+
+    unsetenv("BRAMBLE_THEME");
+    current_theme = nullptr;  // left by the previous input
+    CommonOptions options;
+    const std::vector<std::string> columns = {"mem_available_kb", "swap_free_kb"};
+    int rc = parse_common_options(static_cast<int>(args.size()), argv.data(), "pagelore", "1.0",
+                                  "  -n N  rows", {"-n", "--trend", "--top="},
+                                  sampling ? columns : std::vector<std::string>{}, options);
+    FUZZ_CHECK(rc == 0 || rc == 1 || rc == 2);
+    FUZZ_CHECK(options.theme == current_theme);
+    FUZZ_CHECK(options.theme == nullptr || is_table_row(options.theme));
+    if (rc != 0) return 0;
+
+    FUZZ_CHECK((options.width == 0 && options.height == 0) ||
+               (options.width >= 200 && options.width <= 7680 && options.height >= 150 &&
+                options.height <= 4320));
+    FUZZ_CHECK(options.verbosity >= -1 && options.verbosity <= 1);
+    FUZZ_CHECK(options.interval > 0 && !std::isnan(options.interval));
+    FUZZ_CHECK(options.render_mode.empty() || options.render_mode == "immediate" ||
+               options.render_mode == "dirty" || options.render_mode == "retained" ||
+               options.render_mode == "prerender");
+    FUZZ_CHECK(sampling || options.logging_path.empty());
+    std::vector<std::string> given(args.begin() + 1, args.end());
+    FUZZ_CHECK(in_order_within(options.app_args, given));
+    return 0;
+}
