@@ -74,6 +74,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         std::remove(path.c_str());
         save_trend_cache(path, entries);
+        std::vector<SwapEntry> read_back = entries;
+        for (SwapEntry& e : read_back) e.prev_kb = -2;
+        lookup_previous_kbs(path, read_back, read_back.size());
         for (size_t i = 0; i < entries.size(); ++i) {
             long expected = entries[i].swap_kb;
             for (size_t j = 0; j < i; ++j)
@@ -81,8 +84,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     expected = entries[j].swap_kb;
                     break;
                 }
-            FUZZ_CHECK(lookup_previous_kb(path, entries[i].pid) == expected);
+            FUZZ_CHECK(read_back[i].prev_kb == expected);
         }
+        if (!entries.empty())
+            FUZZ_CHECK(lookup_previous_kb(path, entries.back().pid) == read_back.back().prev_kb);
         return 0;
     }
 
@@ -93,9 +98,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<int> pids = {0, -1, 1, INT_MAX, INT_MIN};
     for (size_t i = 0; i < lines.size() && i < 16; ++i) pids.push_back(lines[i].first);
 
+    // One lookup reads the file once: a pid that is there, and one that is not.
+    int present = lines.empty() ? 0 : lines.back().first;
+    FUZZ_CHECK(lookup_previous_kb(path, present) == model_lookup(lines, present));
+    FUZZ_CHECK(lookup_previous_kb(path, -2) == model_lookup(lines, -2));
     std::vector<SwapEntry> entries;
     for (int pid : pids) {
-        FUZZ_CHECK(lookup_previous_kb(path, pid) == model_lookup(lines, pid));
         SwapEntry e;
         e.pid = pid;
         entries.push_back(e);

@@ -3,8 +3,9 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer in build-fuzz/ and runs each for SECONDS
 # (default 60), at most FUZZ_JOBS (4) at a time; FUZZ_RUNS=N stops each after N runs instead.
 #
-#   bash scripts/fuzz.sh [SECONDS]
+#   bash scripts/fuzz.sh [SECONDS [NAME...]]
 #
+# NAMEs pick harnesses (all by default), started in the order given.
 # Each harness starts from its seeds in fuzz/corpus/<name>/ and keeps what it finds new in
 # build-fuzz/corpus/<name>/; FUZZ_MERGE=1 merges that, minimised, back into the seeds. A
 # fault is kept as build-fuzz/crashes/<name>/crash-* : replay it with
@@ -12,11 +13,16 @@
 set -eu
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
+shift $(($# > 0 ? 1 : 0))
 dir=build-fuzz
+# The harnesses that read files write their scratch files here: tmpfs when there is one.
+[[ -z ${TMPDIR:-} && -w /dev/shm ]] && export TMPDIR=/dev/shm
 export FUZZ_DIR=$dir FUZZ_SECONDS=$seconds FUZZ_RUNS=${FUZZ_RUNS:--1}
 
-names=()
-for seeds in fuzz/corpus/*/; do names+=("$(basename "$seeds")"); done
+names=("$@")
+if [[ ${#names[@]} -eq 0 ]]; then
+  for seeds in fuzz/corpus/*/; do names+=("$(basename "$seeds")"); done
+fi
 targets=()
 for name in "${names[@]}"; do targets+=("fuzz_$name"); done
 
