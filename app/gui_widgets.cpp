@@ -12,11 +12,6 @@
 
 static const char* const style_font = "-misc-fixed-medium-r-normal--13-*";
 
-static const char* const initial_view_text =
-    "The quick brown fox jumps over the lazy dog.\nPack my box with five dozen liquor jugs.\n\n"
-    "Type here: lines wrap at the window edge,\nthe arrow keys walk the cursor, and the\n"
-    "view scrolls to keep the cursor in sight.";
-
 // "default" (theme colours, grey without a theme) and "dark"; the first "default" is current.
 static void register_styles(StyleRegistry& registry) {
     registry.add_style("default", theme_rgb(2, Rgb{225, 225, 225}),
@@ -33,7 +28,8 @@ static void register_styles(StyleRegistry& registry) {
 }
 
 // The entry, check box and text view take their theme colours (or the fallbacks) when
-// they are made; only content and state differ from a new widget's.
+// they are made; only content and state differ from a new widget's. The text view keeps
+// its sample paragraphs until the example data replaces them.
 static Entry* make_top_entry() {
     Entry* entry = entry_new(145, 12, 740, 44);
     entry->placeholder = "processes to show, 0 to 100 (empty = 10)";
@@ -52,7 +48,6 @@ static TextView* make_results_view() {
     TextView* view = text_view_new(20, 152, 740, 512);
     view->wrap = true;
     view->padding = 6;
-    view->set_text(initial_view_text);
     view->editable = false;
     return view;
 }

@@ -12,6 +12,7 @@
 #include "app/options.h"
 #include "app/theme.h"
 #include "console/console.h"
+#include "console/metrics_command.h"
 
 static int run_and_print(const std::vector<std::string>& args) {
     RunResult result = run_console(args);
@@ -29,6 +30,11 @@ static int run_logic(const std::vector<std::string>& args) {
     if (command == "selftest") return run_and_print({"--selftest"});
     if (command == "run")
         return run_and_print(std::vector<std::string>(args.begin() + 2, args.end()));
+    if (command == "metrics") {
+        RunResult result = run_metrics(std::vector<std::string>(args.begin() + 2, args.end()));
+        print_result(result);
+        return result.status;
+    }
     std::fputs("pagelore: unknown logic command\n", stderr);
     return 2;
 }
@@ -37,10 +43,9 @@ int main(int argc, char** argv) {
     // The GUI's sampler thread takes the display lock, which needs this before any other Xlib call.
     XInitThreads();
 
-    int rc = parse_common_options(argc, argv, app_name, app_version, app_help, app_options,
-                                  log_columns, common_options);
-    if (rc == 1) return 0;
-    if (rc == 2) return 2;
+    ParseResult parsed = parse_common_options(argc, argv, app_name, app_version, app_help,
+                                              app_options, log_columns, common_options);
+    if (parsed != ParseResult::Continue) return exit_status(parsed);
     app_theme = common_options.theme;
 
     const std::vector<std::string>& args = common_options.app_args;

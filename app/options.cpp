@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "app/theme.h"
+#include "sys/decimal.h"
+#include "sys/starts_with.h"
 #include "toolkit/render/render_mode.h"
 #include "toolkit/render/rounded_style.h"
 
@@ -12,16 +14,6 @@ CommonOptions common_options;
 
 // The usage text of the parse in progress: every usage error repeats it.
 static std::string current_usage;
-
-static bool starts_with(const char* text, const char* prefix) {
-    return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
-}
-
-// The option alone, or the option directly followed by "=" and a value.
-static bool is_option(const char* arg, const char* name) {
-    size_t n = std::strlen(name);
-    return std::strncmp(arg, name, n) == 0 && (arg[n] == '\0' || arg[n] == '=');
-}
 
 std::string common_usage(const std::string& app_name, const std::string& app_help,
                          const std::vector<std::string>& log_columns) {
@@ -54,130 +46,195 @@ std::string common_usage(const std::string& app_name, const std::string& app_hel
     return text;
 }
 
-int usage_error(const std::string& message) {
+ParseResult usage_error(const std::string& message) {
     std::fprintf(stderr, "error: %s\n%s", message.c_str(), current_usage.c_str());
-    return 2;
+    return ParseResult::Error;
 }
 
-bool option_value(const char* arg, int& index, int argc, const char* const* argv,
-                  std::string& value) {
-    if (const char* eq = std::strchr(arg, '=')) {
-        value = eq + 1;
-        return true;
-    }
-    if (index + 1 >= argc) return false;
-    value = argv[++index];
-    return true;
-}
+namespace {
+
+// The parse in progress: the arguments with the shared index, the record being filled and
+// what the application supplied.
+struct Parse {
+    int argc;
+    const char* const* argv;
+    int index;
+    CommonOptions& options;
+    const std::string& app_name;
+    const std::string& version;
+    const std::vector<std::string>& app_options;
+    bool sampling;  // the application names sample columns: --logging and --interval are legal
+
+    const char* arg() const { return argv[index]; }
+    // option_value at the current argument.
+    bool value(std::string& out) { return option_value(arg(), index, argc, argv, out); }
+};
 
 // theme and current_theme always name the same row.
-static void set_theme(CommonOptions& options, const Theme* theme) {
+void set_theme(CommonOptions& options, const Theme* theme) {
     options.theme = theme;
     current_theme = theme;
 }
 
-static int choose_theme(CommonOptions& options, const std::string& name) {
+ParseResult choose_theme(CommonOptions& options, const std::string& name) {
     const Theme* theme = find_theme(name.c_str());
     set_theme(options, theme);
-    if (theme) return 0;
+    if (theme) return ParseResult::Continue;
     std::fprintf(stderr, "error: unknown theme '%s'\n", name.c_str());
     print_theme_list(stderr);
-    return 2;
-}
-
-static int theme_option(const char* arg, int& index, int argc, const char* const* argv,
-                        CommonOptions& options) {
-    if (starts_with(arg, "--theme=")) return choose_theme(options, arg + 8);
-    // A following option is never taken as the name: a bare --theme asks for the list.
-    if (index + 1 >= argc || starts_with(argv[index + 1], "--")) {
-        print_theme_list(stdout);
-        return 1;
-    }
-    return choose_theme(options, argv[++index]);
-}
-
-static bool is_blank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-// One number as "%d" reads it: optional white space, an optional sign, at least one digit.
-// Digits beyond what an int holds saturate, so a huge number ends up out of range rather than
-// wrapping around into it.
-static bool scan_int(const char*& p, long long& value) {
-    while (is_blank(*p)) ++p;
-    bool negative = *p == '-';
-    if (*p == '+' || *p == '-') ++p;
-    if (*p < '0' || *p > '9') return false;
-    long long magnitude = 0;
-    for (; *p >= '0' && *p <= '9'; ++p)
-        if (magnitude <= 2147483648LL) magnitude = magnitude * 10 + (*p - '0');
-    value = negative ? -magnitude : magnitude;
-    return true;
+    return ParseResult::Error;
 }
 
 // WxH with nothing after the height, the way "%dx%d%c" accepts it, within the window limits.
-static bool parse_geometry(const std::string& text, uint32_t& width, uint32_t& height) {
-    const char* p = text.c_str();
-    long long w = 0, h = 0;
-    if (!scan_int(p, w) || *p++ != 'x' || !scan_int(p, h) || *p != '\0') return false;
+// The numbers saturate, so a huge one ends up out of range rather than wrapping into it.
+bool parse_geometry(std::string_view text, uint32_t& width, uint32_t& height) {
+    std::size_t pos = 0;
+    int w = 0, h = 0;
+    if (!scan_decimal_int(text, pos, w) || pos >= text.size() || text[pos++] != 'x' ||
+        !scan_decimal_int(text, pos, h) || pos != text.size())
+        return false;
     if (w < 200 || w > 7680 || h < 150 || h > 4320) return false;
     width = static_cast<uint32_t>(w);
     height = static_cast<uint32_t>(h);
     return true;
 }
 
-static int geometry_option(const char* arg, int& index, int argc, const char* const* argv,
-                           CommonOptions& options) {
+// Everything from "--logic" on belongs to the application, verbatim; the loop ends.
+ParseResult logic_option(Parse& p) {
+    for (; p.index < p.argc; ++p.index) p.options.app_args.push_back(p.argv[p.index]);
+    return ParseResult::Continue;
+}
+
+ParseResult help_option(Parse&) {
+    std::fputs(current_usage.c_str(), stdout);
+    return ParseResult::Done;
+}
+
+ParseResult version_option(Parse& p) {
+    std::printf("%s %s\n", p.app_name.c_str(), p.version.c_str());
+    return ParseResult::Done;
+}
+
+ParseResult theme_option(Parse& p) {
+    if (starts_with(p.arg(), "--theme=")) return choose_theme(p.options, p.arg() + 8);
+    // A following option is never taken as the name: a bare --theme asks for the list.
+    if (p.index + 1 >= p.argc || starts_with(p.argv[p.index + 1], "--")) {
+        print_theme_list(stdout);
+        return ParseResult::Done;
+    }
+    return choose_theme(p.options, p.argv[++p.index]);
+}
+
+ParseResult geometry_option(Parse& p) {
     std::string value;
-    if (!option_value(arg, index, argc, argv, value)) return usage_error("--geometry needs WxH");
-    if (!parse_geometry(value, options.width, options.height))
+    if (!p.value(value)) return usage_error("--geometry needs WxH");
+    if (!parse_geometry(value, p.options.width, p.options.height))
         return usage_error("invalid --geometry '" + value + "' (want WxH, 200x150..7680x4320)");
-    return 0;
-}
-
-static int interval_option(const char* arg, int& index, int argc, const char* const* argv,
-                           CommonOptions& options) {
-    std::string value;
-    if (!option_value(arg, index, argc, argv, value))
-        return usage_error("--interval needs seconds");
-    char* end = nullptr;
-    options.interval = std::strtod(value.c_str(), &end);
-    if (*end != '\0' || !(options.interval > 0))
-        return usage_error("invalid --interval '" + value + "' (must be a number > 0)");
-    return 0;
-}
-
-static int render_mode_option(const char* arg, int& index, int argc, const char* const* argv,
-                              CommonOptions& options) {
-    std::string value;
-    if (!option_value(arg, index, argc, argv, value) || value.empty())
-        return usage_error("--render-mode needs immediate|dirty|retained");
-    if (value != "immediate" && value != "dirty" && value != "retained" && value != "prerender")
-        return usage_error("invalid --render-mode '" + value + "' (want immediate|dirty|retained)");
-    options.render_mode = value;
-    return 0;
+    return ParseResult::Continue;
 }
 
 // A value option whose value may be neither missing nor empty.
-static int path_option(const char* arg, int& index, int argc, const char* const* argv,
-                       const char* missing, std::string& path) {
+ParseResult path_option(Parse& p, const char* missing, std::string& path) {
     std::string value;
-    if (!option_value(arg, index, argc, argv, value) || value.empty()) return usage_error(missing);
+    if (!p.value(value) || value.empty()) return usage_error(missing);
     path = value;
-    return 0;
+    return ParseResult::Continue;
 }
 
-static bool is_app_option(const char* arg, const std::vector<std::string>& app_options) {
+ParseResult screenshot_option(Parse& p) {
+    return path_option(p, "--screenshot needs a file", p.options.screenshot_path);
+}
+
+ParseResult logging_option(Parse& p) {
+    if (!p.sampling) return usage_error("--logging not supported by this app");
+    return path_option(p, "--logging needs a file", p.options.logging_path);
+}
+
+ParseResult interval_option(Parse& p) {
+    if (!p.sampling)
+        return usage_error("--interval not supported by this app (logging is N/A, see README)");
+    std::string value;
+    if (!p.value(value)) return usage_error("--interval needs seconds");
+    char* end = nullptr;
+    p.options.interval = std::strtod(value.c_str(), &end);
+    if (*end != '\0' || !(p.options.interval > 0))
+        return usage_error("invalid --interval '" + value + "' (must be a number > 0)");
+    return ParseResult::Continue;
+}
+
+ParseResult render_mode_option(Parse& p) {
+    std::string value;
+    if (!p.value(value) || value.empty())
+        return usage_error("--render-mode needs immediate|dirty|retained");
+    if (value != "immediate" && value != "dirty" && value != "retained" && value != "prerender")
+        return usage_error("invalid --render-mode '" + value + "' (want immediate|dirty|retained)");
+    p.options.render_mode = value;
+    return ParseResult::Continue;
+}
+
+struct OptionRule {
+    const char* name;
+    bool value_form;  // also matches name=VALUE
+    ParseResult (*take)(Parse& p);
+};
+
+// The common options, tried in this order; the first rule that matches takes the argument.
+const OptionRule option_rules[] = {
+    {"--logic", false, logic_option},
+    {"--help", false, help_option},
+    {"-h", false, help_option},
+    {"--version", false, version_option},
+    {"--theme", true, theme_option},
+    {"--geometry", true, geometry_option},
+    {"--fullscreen", false,
+     [](Parse& p) {
+         p.options.fullscreen = true;
+         return ParseResult::Continue;
+     }},
+    {"--screenshot", true, screenshot_option},
+    {"--verbose", false,
+     [](Parse& p) {
+         p.options.verbosity = 1;
+         return ParseResult::Continue;
+     }},
+    {"--quiet", false,
+     [](Parse& p) {
+         p.options.verbosity = -1;
+         return ParseResult::Continue;
+     }},
+    {"--logging", true, logging_option},
+    {"--interval", true, interval_option},
+    {"--prerender", false,
+     [](Parse& p) {
+         p.options.prerender = true;
+         return ParseResult::Continue;
+     }},
+    {"--render-mode", true, render_mode_option},
+};
+
+bool is_app_option(const char* arg, const std::vector<std::string>& app_options) {
     for (const std::string& form : app_options) {
         bool prefix_form = !form.empty() && form.back() == '=';
-        if (prefix_form ? starts_with(arg, form.c_str()) : form == arg) return true;
+        if (prefix_form ? starts_with(arg, form) : form == arg) return true;
     }
     return false;
 }
 
+// One argument: a common option, an application option or a plain word for the application.
+ParseResult take_argument(Parse& p) {
+    const char* arg = p.arg();
+    for (const OptionRule& rule : option_rules)
+        if (rule.value_form ? is_option(arg, rule.name) : std::strcmp(arg, rule.name) == 0)
+            return rule.take(p);
+    if (starts_with(arg, "--") && !is_app_option(arg, p.app_options))
+        return usage_error(std::string("unknown option ") + arg);
+    p.options.app_args.push_back(arg);
+    return ParseResult::Continue;
+}
+
 // The command line wins: the mode is written through the accessor, which reads
 // BRAMBLE_RENDER_MODE first, and only when the command line named a mode.
-static void apply_render_mode(const CommonOptions& options) {
+void apply_render_mode(const CommonOptions& options) {
     if (options.render_mode.empty() && !options.prerender) return;
     RenderMode& mode = render_mode();
     if (options.prerender || options.render_mode == "retained" ||
@@ -189,66 +246,26 @@ static void apply_render_mode(const CommonOptions& options) {
         mode = RenderMode::Dirty;
 }
 
-int parse_common_options(int argc, const char* const* argv, const std::string& app_name,
-                         const std::string& version, const std::string& app_help,
-                         const std::vector<std::string>& app_options,
-                         const std::vector<std::string>& log_columns, CommonOptions& options) {
+}  // namespace
+
+ParseResult parse_common_options(int argc, const char* const* argv, const std::string& app_name,
+                                 const std::string& version, const std::string& app_help,
+                                 const std::vector<std::string>& app_options,
+                                 const std::vector<std::string>& log_columns,
+                                 CommonOptions& options) {
     current_usage = common_usage(app_name, app_help, log_columns);
-    bool sampling = !log_columns.empty();
-    for (int i = 1; i < argc; ++i) {
-        const char* arg = argv[i];
-        int rc = 0;
-        if (std::strcmp(arg, "--logic") == 0) {
-            // Everything from here on belongs to the application, verbatim.
-            for (; i < argc; ++i) options.app_args.push_back(argv[i]);
-            break;
-        } else if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
-            std::fputs(current_usage.c_str(), stdout);
-            return 1;
-        } else if (std::strcmp(arg, "--version") == 0) {
-            std::printf("%s %s\n", app_name.c_str(), version.c_str());
-            return 1;
-        } else if (std::strcmp(arg, "--theme") == 0 || starts_with(arg, "--theme=")) {
-            rc = theme_option(arg, i, argc, argv, options);
-        } else if (is_option(arg, "--geometry")) {
-            rc = geometry_option(arg, i, argc, argv, options);
-        } else if (std::strcmp(arg, "--fullscreen") == 0) {
-            options.fullscreen = true;
-        } else if (is_option(arg, "--screenshot")) {
-            rc = path_option(arg, i, argc, argv, "--screenshot needs a file",
-                             options.screenshot_path);
-        } else if (std::strcmp(arg, "--verbose") == 0) {
-            options.verbosity = 1;
-        } else if (std::strcmp(arg, "--quiet") == 0) {
-            options.verbosity = -1;
-        } else if (is_option(arg, "--logging")) {
-            rc = sampling ? path_option(arg, i, argc, argv, "--logging needs a file",
-                                        options.logging_path)
-                          : usage_error("--logging not supported by this app");
-        } else if (is_option(arg, "--interval")) {
-            rc = sampling
-                     ? interval_option(arg, i, argc, argv, options)
-                     : usage_error(
-                           "--interval not supported by this app (logging is N/A, see README)");
-        } else if (std::strcmp(arg, "--prerender") == 0) {
-            options.prerender = true;
-        } else if (is_option(arg, "--render-mode")) {
-            rc = render_mode_option(arg, i, argc, argv, options);
-        } else if (starts_with(arg, "--")) {
-            if (!is_app_option(arg, app_options))
-                return usage_error(std::string("unknown option ") + arg);
-            options.app_args.push_back(arg);
-        } else {
-            options.app_args.push_back(arg);
-        }
-        if (rc != 0) return rc;
+    Parse parse{argc, argv, 1, options, app_name, version, app_options, !log_columns.empty()};
+    for (; parse.index < argc; ++parse.index) {
+        ParseResult result = take_argument(parse);
+        if (result != ParseResult::Continue) return result;
     }
 
     if (!options.theme) {
         const char* name = std::getenv("BRAMBLE_THEME");
-        if (name && *name && choose_theme(options, name) != 0) return 2;
+        if (name && *name && choose_theme(options, name) != ParseResult::Continue)
+            return ParseResult::Error;
     }
     apply_render_mode(options);
     init_rounded_style(options.theme);
-    return 0;
+    return ParseResult::Continue;
 }

@@ -16,19 +16,14 @@
 #include "swap/report.h"
 #include "swap/trend_cache.h"
 #include "sys/decimal.h"
+#include "sys/option_value.h"
 
 namespace {
 
-bool starts_with(const std::string& text, const char* prefix) {
-    return text.compare(0, std::strlen(prefix), prefix) == 0;
-}
-
 // The GUI option that arg names, alone or as "option=value"; null for anything else.
 const char* gui_option_named(const std::string& arg) {
-    for (const char* option : {"--theme", "--geometry", "--fullscreen", "--screenshot"}) {
-        std::size_t n = std::strlen(option);
-        if (arg.compare(0, n, option) == 0 && (arg.size() == n || arg[n] == '=')) return option;
-    }
+    for (const char* option : {"--theme", "--geometry", "--fullscreen", "--screenshot"})
+        if (is_option(arg, option)) return option;
     return nullptr;
 }
 
@@ -52,39 +47,28 @@ bool refuse(ConsoleArgs& parsed, ConsoleArgsOutcome outcome, std::string message
     return false;
 }
 
-// The value of "--name VALUE" or "--name=VALUE" at args[i]; the bare form consumes the next
-// argument. False when the bare form is the last argument.
-bool option_value(const std::vector<std::string>& args, std::size_t& i, const char* name,
-                  std::string& value) {
-    const std::string& arg = args[i];
-    if (arg.size() > std::strlen(name)) {
-        value = arg.substr(std::strlen(name) + 1);
-        return true;
-    }
-    if (i + 1 >= args.size()) return false;
-    value = args[++i];
-    return true;
-}
-
 // Takes the options every console run shares; the rest goes to remaining, in order.
 // False with the outcome and message set on the first error.
 bool take_common_options(const std::vector<std::string>& args, ConsoleArgs& settings,
                          std::vector<std::string>& remaining) {
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
+    std::vector<const char*> argv;
+    for (const std::string& arg : args) argv.push_back(arg.c_str());
+    const int argc = static_cast<int>(argv.size());
+    for (int i = 0; i < argc; ++i) {
+        const std::string& arg = args[static_cast<std::size_t>(i)];
         std::string value;
         if (const char* option = gui_option_named(arg)) {
             return refuse(
                 settings, ConsoleArgsOutcome::CommonError,
                 format_line("pagelore: error: console-only app: GUI option %s is not supported",
                             option));
-        } else if (arg == "--logging" || starts_with(arg, "--logging=")) {
-            if (!option_value(args, i, "--logging", value) || value.empty())
+        } else if (is_option(arg, "--logging")) {
+            if (!option_value(argv[i], i, argc, argv.data(), value) || value.empty())
                 return refuse(settings, ConsoleArgsOutcome::CommonError,
                               format_line("pagelore: error: --logging needs a file"));
             settings.logging_path = value;
-        } else if (arg == "--interval" || starts_with(arg, "--interval=")) {
-            if (!option_value(args, i, "--interval", value))
+        } else if (is_option(arg, "--interval")) {
+            if (!option_value(argv[i], i, argc, argv.data(), value))
                 return refuse(
                     settings, ConsoleArgsOutcome::CommonError,
                     format_line("pagelore: error: --interval needs a value (seconds > 0)"));

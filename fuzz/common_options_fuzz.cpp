@@ -1,5 +1,5 @@
 // The common option parser on arbitrary command lines (NUL-separated argv; the first byte of
-// argv[0] chooses whether the application samples). Only 0, 1 or 2 come back; on 0 every
+// argv[0] chooses whether the application samples). When the application goes on, every
 // field is within its documented range and app_args are the arguments it let through, in order.
 #include <cmath>
 #include <cstdlib>
@@ -40,13 +40,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     current_theme = nullptr;  // left by the previous input
     CommonOptions options;
     const std::vector<std::string> columns = {"mem_available_kb", "swap_free_kb"};
-    int rc = parse_common_options(static_cast<int>(args.size()), argv.data(), "pagelore", "1.0",
-                                  "  -n N  rows", {"-n", "--trend", "--top="},
-                                  sampling ? columns : std::vector<std::string>{}, options);
-    FUZZ_CHECK(rc == 0 || rc == 1 || rc == 2);
+    ParseResult rc = parse_common_options(static_cast<int>(args.size()), argv.data(), "pagelore",
+                                          "1.0", "  -n N  rows", {"-n", "--trend", "--top="},
+                                          sampling ? columns : std::vector<std::string>{}, options);
     FUZZ_CHECK(options.theme == current_theme);
     FUZZ_CHECK(options.theme == nullptr || is_table_row(options.theme));
-    if (rc != 0) return 0;
+    if (rc != ParseResult::Continue) return 0;
 
     FUZZ_CHECK((options.width == 0 && options.height == 0) ||
                (options.width >= 200 && options.width <= 7680 && options.height >= 150 &&

@@ -20,8 +20,8 @@ bool accepts_byte(const Entry& e, char c) {
 }
 
 char cased(const Entry& e, char c) {
-    if (e.case_mode == 1 && c >= 'a' && c <= 'z') return static_cast<char>(c - 32);
-    if (e.case_mode == 2 && c >= 'A' && c <= 'Z') return static_cast<char>(c + 32);
+    if (e.case_mode == CaseMode::Upper && c >= 'a' && c <= 'z') return static_cast<char>(c - 32);
+    if (e.case_mode == CaseMode::Lower && c >= 'A' && c <= 'Z') return static_cast<char>(c + 32);
     return c;
 }
 
@@ -90,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint8_t flags = in.byte();
     e.editable = !(flags & 1);
     e.digits_only = flags & 2;
-    e.case_mode = (flags >> 2) % 3;
+    e.case_mode = static_cast<CaseMode>((flags >> 2) % 3);
     e.sensitive = !(flags & 16);
     e.has_focus = !(flags & 32);
     e.max_length = in.byte() % 40;

@@ -11,6 +11,7 @@ packages=(
   xvfb xfonts-base twm xdotool x11-utils
   libpng-dev zlib1g-dev
   hyperfine procps
+  prometheus prometheus-node-exporter
 )
 
 missing=()

@@ -4,10 +4,7 @@
 
 #include "sys/decimal.h"
 #include "sys/line_pieces.h"
-
-static bool starts_with(std::string_view text, std::string_view prefix) {
-    return text.substr(0, prefix.size()) == prefix;
-}
+#include "sys/starts_with.h"
 
 // "Name: %255s": skip blanks, then the word up to the next blank, at most 255 bytes.
 static void apply_name(std::string_view value, SwapEntry& entry) {

@@ -1,7 +1,6 @@
 #include "swap/terminal_text.h"
 
-// Length of the well-formed UTF-8 sequence starting at text[i], or 0 if there is none.
-static std::size_t utf8_sequence_length(std::string_view text, std::size_t i) {
+std::size_t utf8_sequence_length(std::string_view text, std::size_t i) {
     auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
     unsigned char lead = byte(i);
     std::size_t length;

@@ -23,7 +23,7 @@ static std::string temporary_name(const std::string& path) {
     return dir + "." + base + ".XXXXXX";
 }
 
-bool replace_file_whole(const std::string& path, std::string_view content) {
+bool replace_file_whole(const std::string& path, std::string_view content, mode_t mode) {
     if (!ours_to_replace(path)) return false;
     std::string name = temporary_name(path);
     std::vector<char> writable(name.begin(), name.end());
@@ -31,7 +31,7 @@ bool replace_file_whole(const std::string& path, std::string_view content) {
     // mkostemp creates with O_EXCL: it never opens an existing file or follows a link.
     int fd = mkostemp(writable.data(), O_CLOEXEC);
     if (fd < 0) return false;
-    bool written = write_all(fd, content.data(), content.size());
+    bool written = fchmod(fd, mode) == 0 && write_all(fd, content.data(), content.size());
     if (close(fd) != 0) written = false;
     if (!written || rename(writable.data(), path.c_str()) != 0) {
         unlink(writable.data());

@@ -23,12 +23,9 @@
 #include "app/gui_context.h"
 #include "app/gui_events.h"
 #include "app/gui_frame.h"
-#include "app/gui_widgets.h"
-#include "app/gui_window.h"
+#include "app/gui_start.h"
 #include "app/options.h"
 #include "app/theme.h"
-#include "app/x_connection.h"
-#include "app/gui_actions.h"
 #include "toolkit/render/frame.h"
 #include "toolkit/render/render_mode.h"
 #include "toolkit/render/rounded_style.h"
@@ -97,18 +94,12 @@ int main(int argc, char** argv) {
     int devnull = open("/dev/null", O_WRONLY);
     dup2(devnull, 1);
 
-    display = open_gui_display();
-    if (!display) {
+    StyleRegistry registry;
+    std::string error;
+    if (start_gui(CommonOptions{}, registry, error) != GuiStart::Running) {
         std::fprintf(stderr, "gui_bench: cannot open display\n");
         return 1;
     }
-    main_window = create_main_window(display, DefaultScreen(display), CommonOptions{});
-    wm_delete_window = announce_main_window(display, main_window);
-    XMapWindow(display, main_window);
-    StyleRegistry registry;
-    build_gui(registry);
-    show_example_data("mock data (launch)");
-    paint_frame();
     wait_for_expose();
 
     XWindowAttributes attrs;

@@ -317,6 +317,12 @@ TEST_F(ProgramEntry, LogicCommandsDispatchOnTheWordAfterIt) {
          "",
          "pagelore: error: console-only app: GUI option --theme is not supported\n"},
         {{"--logic", "run", "--top"}, {}, 2, "", "pagelore: unknown option --top\n"},
+        {{"--logic", "Metrics"}, {}, 2, "", unknown_logic},
+        {{"--theme", "nord", "--logic", "metrics", "--theme", "nord"},
+         {},
+         2,
+         "",
+         "pagelore: error: unknown metrics option --theme\n"},
     });
 }
 

@@ -19,8 +19,9 @@ int parse(const std::vector<std::string>& args, CommonOptions& options,
           const std::vector<std::string>& columns = log_columns) {
     std::vector<const char*> argv{"pagelore"};
     for (const std::string& a : args) argv.push_back(a.c_str());
-    return parse_common_options(static_cast<int>(argv.size()), argv.data(), app_name, app_version,
-                                app_help, app_options, columns, options);
+    return static_cast<int>(parse_common_options(static_cast<int>(argv.size()), argv.data(),
+                                                 app_name, app_version, app_help, app_options,
+                                                 columns, options));
 }
 
 std::string joined(const std::vector<std::string>& words) {
@@ -277,6 +278,19 @@ TEST(OptionValue, TakesTextAfterFirstEqualsOrTheNextArgument) {
         }
         EXPECT_EQ(index, c.index_after);
     }
+}
+
+TEST(OptionValue, AnOptionIsItsNameAloneOrFollowedByEquals) {
+    struct Case {
+        const char* arg;
+        bool matches;
+    };
+    const Case cases[] = {
+        {"--logging", true},   {"--logging=", true},   {"--logging=a=b", true},
+        {"--loggingx", false}, {"--loggin", false},    {"-logging", false},
+        {"", false},           {"--logging x", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(is_option(c.arg, "--logging"), c.matches) << c.arg;
 }
 
 }  // namespace

@@ -205,7 +205,7 @@ TEST_F(EntryTest, EventSequencesGiveTheirResultTextCursorAndAnchor) {
         {"case mode 1 raises typed letters",
          [](Entry& e) {
              e.has_focus = true;
-             e.case_mode = 1;
+             e.case_mode = CaseMode::Upper;
          },
          {type("a1z")},
          "helloA1Z",
@@ -215,7 +215,7 @@ TEST_F(EntryTest, EventSequencesGiveTheirResultTextCursorAndAnchor) {
         {"case mode 2 lowers typed letters",
          [](Entry& e) {
              e.has_focus = true;
-             e.case_mode = 2;
+             e.case_mode = CaseMode::Lower;
          },
          {type("AbZ")},
          "helloabz",
@@ -340,7 +340,7 @@ TEST_F(EntryTest, SetTextRunsTheFiltersWithoutCallback) {
         int changed = 0;
         e->on_changed = [&] { ++changed; };
         e->digits_only = c.digits_only;
-        e->case_mode = c.case_mode;
+        e->case_mode = static_cast<CaseMode>(c.case_mode);
         e->max_length = c.max_length;
         e->set_text(c.in);
         EXPECT_EQ(e->text, c.out);

@@ -25,10 +25,13 @@ int button_face_radius(int w, int h, int font_height) {
     return half >= r ? r : std::max(half, 0);
 }
 
+int rounded_padding(int font_height) {
+    return round_half_away(base_length(font_height) * rounded_style.padding_scale);
+}
+
 int content_padding(const XFontStruct* font) {
     if (!rounding_active()) return 2;
-    return std::max(2,
-                    round_half_away(base_length(font_height(font)) * rounded_style.padding_scale));
+    return std::max(2, rounded_padding(font_height(font)));
 }
 
 bool hit_rounded_rect(int px, int py, int x1, int y1, int x2, int y2, int radius) {

@@ -8,8 +8,9 @@
 
 RoundedStyle rounded_style;
 
-// -1 not read yet, 0 caches on, 1 caches off
-static int cache_disabled_state = -1;
+// BRAMBLE_NO_CACHE as read on the first cache use.
+enum class CacheSwitch { Unread, On, Off };
+static CacheSwitch cache_switch = CacheSwitch::Unread;
 
 static bool rounded_switched_off() {
     const char* v = std::getenv("BRAMBLE_ROUNDED");
@@ -28,11 +29,12 @@ void init_rounded_style(const Theme* theme) {
 bool rounding_active() { return rounded_style.enabled && !rounded_switched_off(); }
 
 bool cache_disabled() {
-    if (cache_disabled_state < 0) {
+    if (cache_switch == CacheSwitch::Unread) {
         const char* v = std::getenv("BRAMBLE_NO_CACHE");
-        cache_disabled_state = v && (std::strcmp(v, "1") == 0 || std::strcmp(v, "on") == 0) ? 1 : 0;
+        bool off = v && (std::strcmp(v, "1") == 0 || std::strcmp(v, "on") == 0);
+        cache_switch = off ? CacheSwitch::Off : CacheSwitch::On;
     }
-    return cache_disabled_state == 1;
+    return cache_switch == CacheSwitch::Off;
 }
 
 int round_half_away(double v) { return static_cast<int>(std::round(v)); }

@@ -52,48 +52,56 @@ void CheckButton::paint() {
     Style style = widget_paint_style(*this, insensitive_rgb);
 
     // geometry
-    int bt = y1 + (y2 - y1 - 15) / 2;
-    int bl = indicator_on_right == 1 ? x2 - 17 : x1 + 2;
-    int tx = indicator_on_right == 1 ? x1 + 2 : x1 + 23;
+    int top = y1 + (y2 - y1 - 15) / 2;
+    int left = indicator_on_right == 1 ? x2 - 17 : x1 + 2;
+    int caption_x = indicator_on_right == 1 ? x1 + 2 : x1 + 23;
 
-    // box: the soft box carries its own border, the plain one gets a square outline
+    paint_box(style, left, top);
+    paint_mark(style, left, top);
+    paint_caption(style, caption_x);
+    if (has_focus) {
+        XSetForeground(display, gc, style.border);
+        stroke_rounded_rect(display, window, gc, style, x1, y1, x2, y2);
+    }
+    XFlush(display);
+}
+
+// The soft box carries its own border, the plain one gets a square outline.
+void CheckButton::paint_box(const Style& style, int left, int top) {
     XSetForeground(display, gc, widget_pixel(*this, box_rgb));
-    fill_check_box(display, window, gc, style, box_rgb, true, 0.0, bl, bt, bl + 15, bt + 15, true);
+    fill_check_box(display, window, gc, style, box_rgb, true, 0.0, left, top, left + 15, top + 15,
+                   true);
     XSetForeground(display, gc, style.border);
     set_line_width(*this, 1);
     if (check_box_soft) {
         check_box_soft = false;
     } else {
-        XDrawRectangle(display, window, gc, bl, bt, 15, 15);
+        XDrawRectangle(display, window, gc, left, top, 15, 15);
     }
+}
 
-    // mark
-    int cy = (2 * bt + 15) / 2;
+// A dash while inconsistent, else a tick while active, in 2-pixel lines.
+void CheckButton::paint_mark(const Style& style, int left, int top) {
+    int cy = (2 * top + 15) / 2;
     if (inconsistent) {
         XSetForeground(display, gc, style.fg);
         set_line_width(*this, 2);
-        XDrawLine(display, window, gc, bl + 3, cy, bl + 12, cy);
+        XDrawLine(display, window, gc, left + 3, cy, left + 12, cy);
         set_line_width(*this, 1);
     } else if (active) {
-        int mx = (2 * bl + 15) / 2;
+        int mx = (2 * left + 15) / 2;
         XSetForeground(display, gc, style.fg);
         set_line_width(*this, 2);
         XDrawLine(display, window, gc, mx - 5, cy, mx - 1, cy + 5);
         XDrawLine(display, window, gc, mx - 1, cy + 5, mx + 5, cy - 5);
         set_line_width(*this, 1);
     }
+}
 
-    // caption
-    if (style.font && !text.empty()) {
-        XSetFont(display, gc, style.font->fid);
-        XSetForeground(display, gc, style.fg);
-        int baseline = y1 + (y2 - y1 + style.font->ascent - style.font->descent) / 2;
-        XDrawString(display, window, gc, tx, baseline, text.c_str(), static_cast<int>(text.size()));
-    }
-
-    if (has_focus) {
-        XSetForeground(display, gc, style.border);
-        stroke_rounded_rect(display, window, gc, style, x1, y1, x2, y2);
-    }
-    XFlush(display);
+void CheckButton::paint_caption(const Style& style, int x) {
+    if (!style.font || text.empty()) return;
+    XSetFont(display, gc, style.font->fid);
+    XSetForeground(display, gc, style.fg);
+    XDrawString(display, window, gc, x, centred_baseline(*this, style.font), text.c_str(),
+                static_cast<int>(text.size()));
 }

@@ -25,6 +25,12 @@ struct CheckButton : Widget {
     bool on_release(int x, int y, int button);
     bool on_key(int keysym);
     void paint();
+
+  private:
+    // paint steps; (left, top) is the box's corner
+    void paint_box(const Style& style, int left, int top);
+    void paint_mark(const Style& style, int left, int top);
+    void paint_caption(const Style& style, int x);
 };
 
 // A check button in the box (x1, y1) to (x2, y2), captioned "Check me" until text is set.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "toolkit/render/geometry.h"
 #include "toolkit/render/rounded_style.h"
 #include "toolkit/render/text.h"
 
@@ -22,7 +23,7 @@ Entry* entry_new(int x1, int y1, int x2, int y2) {
     return entry;
 }
 
-int Entry::text_padding() const { return rounding_active() ? rounded_text_padding() : 8; }
+int Entry::text_padding() const { return rounding_active() ? rounded_padding(0) : 8; }
 
 int Entry::x_of_index(int i) const {
     if (i <= 0) return 0;
@@ -34,9 +35,7 @@ int Entry::x_of_index(int i) const {
 int Entry::text_origin() const {
     int pad = text_padding();
     if (alignment <= 0 || text.empty()) return x1 + pad;
-    int free = (x2 - x1) - 2 * pad - x_of_index(static_cast<int>(text.size()));
-    if (free <= 0) return x1 + pad;
-    return alignment == 1 ? x1 + pad + free / 2 : x1 + pad + free;
+    return aligned_origin(x1, x2, pad, x_of_index(static_cast<int>(text.size())), alignment == 1);
 }
 
 void Entry::scroll_to_cursor() {
@@ -63,8 +62,10 @@ int Entry::nearest_index(int x) const {
 }
 
 char Entry::filtered_case(char c) const {
-    if (case_mode == 1 && c >= 'a' && c <= 'z') return static_cast<char>(c - 'a' + 'A');
-    if (case_mode == 2 && c >= 'A' && c <= 'Z') return static_cast<char>(c - 'A' + 'a');
+    if (case_mode == CaseMode::Upper && c >= 'a' && c <= 'z')
+        return static_cast<char>(c - 'a' + 'A');
+    if (case_mode == CaseMode::Lower && c >= 'A' && c <= 'Z')
+        return static_cast<char>(c - 'A' + 'a');
     return c;
 }
 
@@ -124,66 +125,88 @@ bool Entry::finish_edit() {
     return true;
 }
 
+// The rules in the order they apply: Return first, then the cursor keys, then editing.
+const KeyRule<Entry> Entry::key_rules[] = {
+    {XK_Return, KeyClass::Move, &Entry::activate},
+    {XK_Left, KeyClass::Move, &Entry::step_left},
+    {XK_Right, KeyClass::Move, &Entry::step_right},
+    {XK_Home, KeyClass::Move, &Entry::go_home},
+    {XK_End, KeyClass::Move, &Entry::go_end},
+    {XK_BackSpace, KeyClass::Edit, &Entry::erase_before},
+    {XK_Delete, KeyClass::Edit, &Entry::erase_after},
+};
+
 bool Entry::on_key(int keysym, const char* typed) {
     if (!has_focus || !sensitive) return false;
-    int len = static_cast<int>(text.size());
+    if (const KeyRule<Entry>* rule = find_key_rule(key_rules, fold_enter(keysym)))
+        return (rule->key_class == KeyClass::Move || editable) && (this->*rule->handle)();
+    return editable && type_text(typed);
+}
 
-    // Return and keypad Enter differ only in bit 7 of the low byte
-    if ((keysym & ~0x80) == XK_Return) {
-        if (on_activate) on_activate();
-        return true;
-    }
-    switch (keysym) {
-    case XK_Left:
-        if (has_selection())
-            cursor = std::min(cursor, anchor);
-        else if (cursor > 0)
-            --cursor;
-        anchor = cursor;
-        scroll_to_cursor();
-        return true;
-    case XK_Right:
-        if (has_selection())
-            cursor = std::max(cursor, anchor);
-        else if (cursor < len)
-            ++cursor;
-        anchor = cursor;
-        scroll_to_cursor();
-        return true;
-    case XK_Home:
-        cursor = anchor = 0;
-        scroll_to_cursor();
-        return true;
-    case XK_End:
-        cursor = anchor = len;
-        scroll_to_cursor();
-        return true;
-    default:
-        break;
-    }
-    if (!editable) return false;
+// The text is not changed, and an entry that is not editable still activates.
+bool Entry::activate() {
+    if (on_activate) on_activate();
+    return true;
+}
 
-    if (keysym == XK_BackSpace) {
-        if (has_selection()) {
-            delete_selection();
-        } else {
-            if (cursor == 0) return true;
-            text.erase(static_cast<size_t>(cursor - 1), 1);
-            --cursor;
-        }
-        return finish_edit();
-    }
-    if (keysym == XK_Delete) {
-        if (has_selection()) {
-            delete_selection();
-        } else {
-            if (cursor == len) return true;
-            text.erase(static_cast<size_t>(cursor), 1);
-        }
-        return finish_edit();
-    }
+bool Entry::collapse_at_cursor() {
+    anchor = cursor;
+    scroll_to_cursor();
+    return true;
+}
 
-    // typing
+// With a selection the cursor goes to its nearer end instead of moving.
+bool Entry::step_left() {
+    if (has_selection())
+        cursor = std::min(cursor, anchor);
+    else if (cursor > 0)
+        --cursor;
+    return collapse_at_cursor();
+}
+
+bool Entry::step_right() {
+    if (has_selection())
+        cursor = std::max(cursor, anchor);
+    else if (cursor < static_cast<int>(text.size()))
+        ++cursor;
+    return collapse_at_cursor();
+}
+
+bool Entry::go_home() {
+    cursor = 0;
+    return collapse_at_cursor();
+}
+
+bool Entry::go_end() {
+    cursor = static_cast<int>(text.size());
+    return collapse_at_cursor();
+}
+
+// Nothing to erase is consumed without a change or a callback.
+bool Entry::erase_before() {
+    if (has_selection()) {
+        delete_selection();
+    } else {
+        if (cursor == 0) return true;
+        text.erase(static_cast<size_t>(cursor - 1), 1);
+        --cursor;
+    }
+    return finish_edit();
+}
+
+bool Entry::erase_after() {
+    if (has_selection()) {
+        delete_selection();
+    } else {
+        if (cursor == static_cast<int>(text.size())) return true;
+        text.erase(static_cast<size_t>(cursor), 1);
+    }
+    return finish_edit();
+}
+
+// Typed bytes replace the selection, through the filters and the length cap; a key whose
+// text does not begin with a printable byte is not typing at all.
+bool Entry::type_text(const char* typed) {
     if (!typed || !printable_ascii(static_cast<unsigned char>(typed[0]))) return false;
     if (has_selection()) delete_selection();
     for (const char* p = typed; *p; ++p) {
@@ -206,47 +229,54 @@ void Entry::paint() {
 
     int origin = text_origin();
     XFontStruct* font = style.font;
-    int baseline = font ? y1 + (y2 - y1 + font->ascent - font->descent) / 2 : 0;
-
-    // selection; a field too flat for it gets a zero-high one rather than a wrapped height
-    if (has_selection() && (has_focus || !hide_selection_unfocused)) {
-        int lo = std::min(cursor, anchor);
-        int hi = std::max(cursor, anchor);
-        XSetForeground(display, gc, widget_pixel(*this, selection_rgb));
-        XFillRectangle(display, window, gc, origin + x_of_index(lo) - scroll_x, y1 + 4,
-                       x_of_index(hi) - x_of_index(lo), std::max(0, (y2 - y1) - 8));
-    }
-
-    // text, byte by byte so bytes scrolled out of the 3-pixel margin are skipped whole
-    if (!text.empty()) {
-        unsigned long colour = sensitive ? style.fg : widget_pixel(*this, insensitive_text_rgb);
-        bool hide = masked && !reveal;
-        int len = static_cast<int>(text.size());
-        for (int i = 0; i < len; ++i) {
-            int left = origin + x_of_index(i) - scroll_x;
-            int right = left + x_of_index(i + 1) - x_of_index(i);
-            if (right <= x1 + 3 || left >= x2 - 3) continue;
-            if (!font) continue;
-            char glyph = hide ? '*' : text[static_cast<size_t>(i)];
-            XSetFont(display, gc, font->fid);
-            XSetForeground(display, gc, colour);
-            XDrawString(display, window, gc, left, baseline, &glyph, 1);
-        }
-    }
-
-    // placeholder
-    if (text.empty() && font && !placeholder.empty()) {
-        XSetFont(display, gc, font->fid);
-        XSetForeground(display, gc, widget_pixel(*this, placeholder_rgb));
-        XDrawString(display, window, gc, origin, baseline, placeholder.c_str(),
-                    static_cast<int>(placeholder.size()));
-    }
-
-    // caret
-    if (has_focus && sensitive) {
-        int x = origin + x_of_index(cursor) - scroll_x;
-        XSetForeground(display, gc, widget_pixel(*this, cursor_rgb));
-        XDrawLine(display, window, gc, x, y1 + 5, x, y2 - 5);
-    }
+    int baseline = font ? centred_baseline(*this, font) : 0;
+    paint_selection(origin);
+    if (!text.empty())
+        paint_text(style, origin, baseline);
+    else
+        paint_placeholder(font, origin, baseline);
+    paint_caret(origin);
     XFlush(display);
+}
+
+// A field too flat for the selection gets a zero-high one rather than a wrapped height.
+void Entry::paint_selection(int origin) {
+    if (!has_selection() || (!has_focus && hide_selection_unfocused)) return;
+    int lo = std::min(cursor, anchor);
+    int hi = std::max(cursor, anchor);
+    XSetForeground(display, gc, widget_pixel(*this, selection_rgb));
+    XFillRectangle(display, window, gc, origin + x_of_index(lo) - scroll_x, y1 + 4,
+                   x_of_index(hi) - x_of_index(lo), std::max(0, (y2 - y1) - 8));
+}
+
+// Byte by byte, so bytes scrolled out of the 3-pixel margin are skipped whole.
+void Entry::paint_text(const Style& style, int origin, int baseline) {
+    unsigned long colour = sensitive ? style.fg : widget_pixel(*this, insensitive_text_rgb);
+    bool hide = masked && !reveal;
+    int len = static_cast<int>(text.size());
+    for (int i = 0; i < len; ++i) {
+        int left = origin + x_of_index(i) - scroll_x;
+        int right = left + x_of_index(i + 1) - x_of_index(i);
+        if (right <= x1 + 3 || left >= x2 - 3) continue;
+        if (!style.font) continue;
+        char glyph = hide ? '*' : text[static_cast<size_t>(i)];
+        XSetFont(display, gc, style.font->fid);
+        XSetForeground(display, gc, colour);
+        XDrawString(display, window, gc, left, baseline, &glyph, 1);
+    }
+}
+
+void Entry::paint_placeholder(const XFontStruct* font, int origin, int baseline) {
+    if (!font || placeholder.empty()) return;
+    XSetFont(display, gc, font->fid);
+    XSetForeground(display, gc, widget_pixel(*this, placeholder_rgb));
+    XDrawString(display, window, gc, origin, baseline, placeholder.c_str(),
+                static_cast<int>(placeholder.size()));
+}
+
+void Entry::paint_caret(int origin) {
+    if (!has_focus || !sensitive) return;
+    int x = origin + x_of_index(cursor) - scroll_x;
+    XSetForeground(display, gc, widget_pixel(*this, cursor_rgb));
+    XDrawLine(display, window, gc, x, y1 + 5, x, y2 - 5);
 }

@@ -7,6 +7,9 @@
 
 #include "toolkit/widgets/widget.h"
 
+// What typing and set_text do to the case of letters a-z and A-Z.
+enum class CaseMode : int { Keep = 0, Upper = 1, Lower = 2 };
+
 struct Entry : Widget {
     std::string placeholder = "Type here...";
     int cursor = 0;      // insertion point, byte offset 0..length
@@ -17,7 +20,7 @@ struct Entry : Widget {
     bool masked = false;  // draw every byte as '*'
     bool reveal = false;  // with masked: draw the real bytes after all
     int alignment = 0;    // 0 left, 1 centre, 2+ right (only while the text fits)
-    int case_mode = 0;    // 0 keep, 1 upper, 2 lower
+    CaseMode case_mode = CaseMode::Keep;
     bool digits_only = false;
     bool hide_selection_unfocused = false;
     bool select_on_click = false;
@@ -53,10 +56,29 @@ struct Entry : Widget {
     int text_padding() const;
 
   private:
+    static const KeyRule<Entry> key_rules[];
+
     bool has_selection() const { return cursor != anchor; }
     void delete_selection();
     char filtered_case(char c) const;
     bool finish_edit();
+    bool collapse_at_cursor();
+
+    // keys
+    bool activate();
+    bool step_left();
+    bool step_right();
+    bool go_home();
+    bool go_end();
+    bool erase_before();
+    bool erase_after();
+    bool type_text(const char* typed);
+
+    // paint steps
+    void paint_selection(int origin);
+    void paint_text(const Style& style, int origin, int baseline);
+    void paint_placeholder(const XFontStruct* font, int origin, int baseline);
+    void paint_caret(int origin);
 };
 
 // An entry in the box (x1, y1) to (x2, y2) holding "Sample text", cursor at its end.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "toolkit/render/geometry.h"
 #include "toolkit/render/rounded_style.h"
 #include "toolkit/render/text.h"
 
@@ -36,7 +37,7 @@ void TextView::set_text(const std::string& s) {
 }
 
 int TextView::effective_padding() const {
-    return rounding_active() ? std::max(padding, rounded_text_padding()) : padding;
+    return rounding_active() ? std::max(padding, rounded_padding(0)) : padding;
 }
 
 int TextView::line_pitch() const {
@@ -108,9 +109,7 @@ std::string TextView::line_text(const LineSpan& span) const {
 int TextView::line_origin(const Style& style, const std::string& line) const {
     int pad = effective_padding();
     if (justification == 0) return x1 + pad;
-    int free = (x2 - x1) - 2 * pad - text_width(style.font, line);
-    if (free <= 0) return x1 + pad;
-    return justification == 1 ? x1 + pad + free / 2 : x1 + pad + free;
+    return aligned_origin(x1, x2, pad, text_width(style.font, line), justification == 1);
 }
 
 void TextView::scroll_to_cursor() {
@@ -191,73 +190,99 @@ bool TextView::insert_byte(char c) {
     return finish_edit();
 }
 
+// The cursor keys, then the editing keys; every key not in the table may be typing.
+const KeyRule<TextView> TextView::key_rules[] = {
+    {XK_Left, KeyClass::Move, &TextView::step_left},
+    {XK_Right, KeyClass::Move, &TextView::step_right},
+    {XK_Home, KeyClass::Move, &TextView::go_home},
+    {XK_End, KeyClass::Move, &TextView::go_end},
+    {XK_Up, KeyClass::Move, &TextView::go_up},
+    {XK_Down, KeyClass::Move, &TextView::go_down},
+    {XK_Prior, KeyClass::Move, &TextView::page_up},
+    {XK_Next, KeyClass::Move, &TextView::page_down},
+    {XK_Return, KeyClass::Edit, &TextView::insert_newline},
+    {XK_BackSpace, KeyClass::Edit, &TextView::erase_before},
+    {XK_Delete, KeyClass::Edit, &TextView::erase_after},
+    {XK_Tab, KeyClass::Edit, &TextView::insert_tab},
+};
+
 bool TextView::on_key(int keysym, const char* typed) {
     if (!has_focus || !sensitive) return false;
-    int len = static_cast<int>(text.size());
-    bool full = max_length > 0 && len >= max_length;
+    if (const KeyRule<TextView>* rule = find_key_rule(key_rules, fold_enter(keysym)))
+        return (rule->key_class == KeyClass::Move || editable) && (this->*rule->handle)();
+    return editable && type_text(typed);
+}
 
-    // cursor keys
-    switch (keysym) {
-    case XK_Left:
-        if (cursor > 0) --cursor;
-        scroll_to_cursor();
-        return true;
-    case XK_Right:
-        if (cursor < len) ++cursor;
-        scroll_to_cursor();
-        return true;
-    case XK_Home:
-        cursor = paragraph_start(text, cursor);
-        scroll_to_cursor();
-        return true;
-    case XK_End:
-        cursor = paragraph_end(text, cursor);
-        scroll_to_cursor();
-        return true;
-    case XK_Up:
-        return move_between_paragraphs(false);
-    case XK_Down:
-        return move_between_paragraphs(true);
-    case XK_Prior:
-        top_line = std::max(0, top_line - visible_lines());
-        return true;
-    case XK_Next: {
-        std::vector<LineSpan> lines;
-        layout(lines);
-        int shown = visible_lines();
-        top_line = std::min(top_line + shown, std::max(0, static_cast<int>(lines.size()) - shown));
-        return true;
-    }
-    default:
-        break;
-    }
-    if (!editable) return false;
+bool TextView::step_left() {
+    if (cursor > 0) --cursor;
+    scroll_to_cursor();
+    return true;
+}
 
-    // editing keys; Return and keypad Enter differ only in bit 7 of the low byte
-    if ((keysym & ~0x80) == XK_Return) {
-        if (!accepts_return) return false;
-        if (full) return true;
-        return insert_byte('\n');
-    }
-    if (keysym == XK_BackSpace) {
-        if (cursor == 0) return true;
-        text.erase(static_cast<size_t>(cursor - 1), 1);
-        --cursor;
-        return finish_edit();
-    }
-    if (keysym == XK_Delete) {
-        if (cursor >= len) return true;
-        text.erase(static_cast<size_t>(cursor), 1);
-        if (on_changed) on_changed();
-        return true;
-    }
-    if (keysym == XK_Tab) {
-        if (!accepts_tab) return false;
-        if (full) return true;
-        return insert_byte('\t');
-    }
+bool TextView::step_right() {
+    if (cursor < static_cast<int>(text.size())) ++cursor;
+    scroll_to_cursor();
+    return true;
+}
 
-    // typing
+// Home and End work on paragraphs, not on wrapped display lines.
+bool TextView::go_home() {
+    cursor = paragraph_start(text, cursor);
+    scroll_to_cursor();
+    return true;
+}
+
+bool TextView::go_end() {
+    cursor = paragraph_end(text, cursor);
+    scroll_to_cursor();
+    return true;
+}
+
+bool TextView::go_up() { return move_between_paragraphs(false); }
+
+bool TextView::go_down() { return move_between_paragraphs(true); }
+
+// Paging scrolls the view only: the cursor stays where it is.
+bool TextView::page_up() {
+    top_line = std::max(0, top_line - visible_lines());
+    return true;
+}
+
+bool TextView::page_down() {
+    std::vector<LineSpan> lines;
+    layout(lines);
+    int shown = visible_lines();
+    top_line = std::min(top_line + shown, std::max(0, static_cast<int>(lines.size()) - shown));
+    return true;
+}
+
+// At the length limit Return and Tab are consumed without a change or a callback.
+bool TextView::insert_newline() {
+    if (!accepts_return) return false;
+    return full() || insert_byte('\n');
+}
+
+bool TextView::insert_tab() {
+    if (!accepts_tab) return false;
+    return full() || insert_byte('\t');
+}
+
+bool TextView::erase_before() {
+    if (cursor == 0) return true;
+    text.erase(static_cast<size_t>(cursor - 1), 1);
+    --cursor;
+    return finish_edit();
+}
+
+// The cursor stays, so the view does not scroll.
+bool TextView::erase_after() {
+    if (cursor >= static_cast<int>(text.size())) return true;
+    text.erase(static_cast<size_t>(cursor), 1);
+    if (on_changed) on_changed();
+    return true;
+}
+
+bool TextView::type_text(const char* typed) {
     if (!typed || !printable_ascii(static_cast<unsigned char>(typed[0]))) return false;
     for (const char* p = typed; *p; ++p) {
         if (!printable_ascii(static_cast<unsigned char>(*p))) continue;
@@ -276,14 +301,19 @@ void TextView::paint() {
 
     std::vector<LineSpan> lines;
     layout(lines);
+    paint_lines(style, lines);
+    paint_caret(style, lines);
+    XFlush(display);
+}
+
+// The shown rows from top_line on, not clipped to the box.
+void TextView::paint_lines(const Style& style, const std::vector<LineSpan>& lines) {
     int pitch = line_pitch();
     int shown = visible_lines();
     int pad = effective_padding();
     XFontStruct* font = style.font;
     unsigned long colour = sensitive ? style.fg : widget_pixel(*this, insensitive_text_rgb);
     int ascent = font ? font->ascent : 11;
-
-    // lines
     int count = static_cast<int>(lines.size());
     for (int i = 0; i < shown; ++i) {
         int k = top_line + i;
@@ -296,18 +326,20 @@ void TextView::paint() {
         XDrawString(display, window, gc, line_origin(style, line), y1 + pad + i * pitch + ascent,
                     line.c_str(), static_cast<int>(line.size()));
     }
+}
 
-    // caret
+void TextView::paint_caret(const Style& style, const std::vector<LineSpan>& lines) {
     int c = cursor_line(lines, cursor);
-    if (cursor_visible && has_focus && sensitive && c - top_line >= 0 && c - top_line < shown) {
-        const LineSpan& span = lines[static_cast<size_t>(c)];
-        std::string line = line_text(span);
-        int before = std::max(0, std::min(cursor - span.start, span.length));
-        int x = line_origin(style, line) +
-                text_width(font, line.substr(0, static_cast<size_t>(before)));
-        int y = y1 + pad + (c - top_line) * pitch;
-        XSetForeground(display, gc, widget_pixel(*this, cursor_rgb));
-        XDrawLine(display, window, gc, x, y + 1, x, y + pitch - 3);
-    }
-    XFlush(display);
+    int shown = visible_lines();
+    if (!cursor_visible || !has_focus || !sensitive || c - top_line < 0 || c - top_line >= shown)
+        return;
+    int pitch = line_pitch();
+    const LineSpan& span = lines[static_cast<size_t>(c)];
+    std::string line = line_text(span);
+    int before = std::max(0, std::min(cursor - span.start, span.length));
+    int x = line_origin(style, line) +
+            text_width(style.font, line.substr(0, static_cast<size_t>(before)));
+    int y = y1 + effective_padding() + (c - top_line) * pitch;
+    XSetForeground(display, gc, widget_pixel(*this, cursor_rgb));
+    XDrawLine(display, window, gc, x, y + 1, x, y + pitch - 3);
 }

@@ -56,10 +56,32 @@ struct TextView : Widget {
     static int cursor_line(const std::vector<LineSpan>& lines, int cursor);
 
   private:
+    static const KeyRule<TextView> key_rules[];
+
     std::string line_text(const LineSpan& span) const;
+    bool full() const { return max_length > 0 && static_cast<int>(text.size()) >= max_length; }
     bool move_between_paragraphs(bool down);
     bool insert_byte(char c);
     bool finish_edit();
+
+    // keys
+    bool step_left();
+    bool step_right();
+    bool go_home();
+    bool go_end();
+    bool go_up();
+    bool go_down();
+    bool page_up();
+    bool page_down();
+    bool insert_newline();
+    bool erase_before();
+    bool erase_after();
+    bool insert_tab();
+    bool type_text(const char* typed);
+
+    // paint steps
+    void paint_lines(const Style& style, const std::vector<LineSpan>& lines);
+    void paint_caret(const Style& style, const std::vector<LineSpan>& lines);
 };
 
 // A text view in the box (x1, y1) to (x2, y2) holding the sample paragraphs.

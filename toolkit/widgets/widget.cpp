@@ -1,11 +1,8 @@
 #include "toolkit/widgets/widget.h"
 
-#include <algorithm>
-
 #include "toolkit/render/theme.h"
 #include "toolkit/render/colors.h"
 #include "toolkit/render/geometry.h"
-#include "toolkit/render/rounded_style.h"
 #include "toolkit/render/shapes.h"
 
 WidgetContext widget_context;
@@ -43,9 +40,10 @@ bool widget_hit(const Widget& w, int x, int y) {
     return hit_rounded_rect(x, y, w.x1, w.y1, w.x2, w.y2, radius);
 }
 
-int rounded_text_padding() {
-    int base = std::min(std::max(rounded_style.base_size, 0), 40);
-    return round_half_away(base * rounded_style.padding_scale);
+int aligned_origin(int x1, int x2, int pad, int width, bool centre) {
+    int free = (x2 - x1) - 2 * pad - width;
+    if (free <= 0) return x1 + pad;
+    return centre ? x1 + pad + free / 2 : x1 + pad + free;
 }
 
 void set_line_width(const Widget& w, int width) {

@@ -8,7 +8,9 @@
 #pragma once
 
 #include <X11/Xlib.h>
+#include <X11/keysym.h>
 
+#include <cstddef>
 #include <string>
 
 #include "toolkit/render/rgb.h"
@@ -67,9 +69,38 @@ void paint_text_field(const Widget& w, const Style& style, const Rgb& base,
 // Sets the shared GC's line width.
 void set_line_width(const Widget& w, int width);
 
-// The inset of text in the text fields while rounding is active: the rounded style's base
-// size (kept within 0..40) times its padding scale, 14 with the defaults.
-int rounded_text_padding();
+// Window x where content `width` wide starts when it is pushed along the box x1..x2 inset
+// by pad: centred (rounded down) or flush right; flush left when it does not fit.
+int aligned_origin(int x1, int x2, int pad, int width, bool centre);
+
+// The baseline that centres one line of font in the widget's box (halving truncates).
+inline int centred_baseline(const Widget& w, const XFontStruct* font) {
+    return w.y1 + (w.y2 - w.y1 + font->ascent - font->descent) / 2;
+}
 
 // Bytes the text fields accept from typing: printable ASCII, 32..126.
 inline bool printable_ascii(unsigned char c) { return c >= 32 && c <= 126; }
+
+// How a text field takes a key of its key table: Move keys work in a read-only field too,
+// Edit keys are refused there and offered to the next widget.
+enum class KeyClass { Move, Edit };
+
+// One row of a text field's key table: the keysym, its class and the member that handles
+// it (true: consumed).
+template <typename Field>
+struct KeyRule {
+    int keysym;
+    KeyClass key_class;
+    bool (Field::*handle)();
+};
+
+// The row for keysym, or null when the table has none.
+template <typename Field, std::size_t N>
+const KeyRule<Field>* find_key_rule(const KeyRule<Field> (&rules)[N], int keysym) {
+    for (const KeyRule<Field>& rule : rules)
+        if (rule.keysym == keysym) return &rule;
+    return nullptr;
+}
+
+// Return and keypad Enter as one keysym, XK_Return: they differ only in bit 7 of the low byte.
+inline int fold_enter(int keysym) { return (keysym & ~0x80) == XK_Return ? XK_Return : keysym; }

@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# Times `pagelore --logic metrics` against the report `pagelore -n 100 --trend` in one
+# hyperfine run, with 10,000 extra idle processes, and prints the ratio. Target: at most 1.05.
+#
+#   bash bench/console/metrics.sh [BUILD_DIR]    (default: build; needs pagelore built)
+#
+# Both walk the same process table; the report also reads and rewrites its trend cache (in a
+# private HOME here), which the metrics command never touches.
+set -eu
+cd "$(dirname "$0")/../.."
+build=${1:-build}
+pagelore=$build/pagelore
+extra=${BENCH_EXTRA_PROCESSES:-10000}
+if [[ ! -x $pagelore ]]; then
+  echo "bench: build first: cmake --build $build --target pagelore" >&2
+  exit 1
+fi
+command -v hyperfine >/dev/null || { echo "bench: hyperfine is missing (bash scripts/setup.sh)" >&2; exit 1; }
+
+work=$(mktemp -d)
+sleepers=()
+cleanup() {
+  ((${#sleepers[@]})) && kill "${sleepers[@]}" 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+for _ in $(seq "$extra"); do
+  sleep 100000 </dev/null >/dev/null 2>&1 &
+  sleepers+=($!)
+done
+
+# A forked child is a copy of this shell until it has run sleep: whichever command hyperfine
+# timed first would meet a table still changing. Wait (bounded) until every one is asleep.
+settled() {
+  local pid comm
+  for pid in "${sleepers[@]}"; do
+    read -r comm <"/proc/$pid/comm" 2>/dev/null || return 1
+    [[ $comm == sleep ]] || return 1
+  done
+}
+for _ in $(seq 600); do settled && break; sleep 0.1; done
+settled || echo "bench: some idle processes never started sleeping; timing anyway" >&2
+
+export HOME=$work/home
+mkdir -p "$HOME"
+echo "bench: $(ls /proc | grep -c '^[0-9]') processes ($extra of them started here)" >&2
+# The first report creates the cache every timed one rewrites; a few untimed passes of both
+# bring the kernel's view of the new processes into its caches before either is timed.
+for _ in 1 2 3; do
+  "$pagelore" -n 100 --trend >/dev/null
+  "$pagelore" --logic metrics >/dev/null
+done
+
+hyperfine -N --warmup 5 --runs 40 --export-csv "$work/times.csv" \
+  -n "pagelore --logic metrics" "$pagelore --logic metrics" \
+  -n "pagelore -n 100 --trend" "$pagelore -n 100 --trend"
+
+awk -F, 'NR == 2 { mean = $2; median = $4 } NR == 3 { report = $2; report_median = $4 }
+  END { printf "ratio metrics/report: %.3f (mean), %.3f (median); target <= 1.05\n", mean / report, median / report_median }' \
+  "$work/times.csv"

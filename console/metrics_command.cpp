@@ -1,0 +1,126 @@
+#include "console/metrics_command.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+#include "swap/line_format.h"
+#include "swap/metrics_text.h"
+#include "swap/process_scan.h"
+#include "sys/replace_file.h"
+
+namespace {
+
+// Every series is one more for each of a fleet's hosts to store; the bound keeps that small.
+constexpr int max_top_n = 1000;
+
+struct MetricsSettings {
+    int top_n = 10;
+    std::string textfile_dir;  // empty: standard output
+};
+
+RunResult failure(int status, std::string message) {
+    RunResult result;
+    result.messages.push_back(std::move(message));
+    result.status = status;
+    return result;
+}
+
+// Plain decimal digits only: a sign, blanks or a trailing letter are more likely a slip than
+// a wish for the atoi reading.
+bool parse_top_n(const std::string& text, int& top_n) {
+    if (text.empty() || text.size() > 4) return false;
+    int value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + (c - '0');
+    }
+    if (value > max_top_n) return false;
+    top_n = value;
+    return true;
+}
+
+bool take_options(const std::vector<std::string>& args, MetricsSettings& settings,
+                  RunResult& result) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "-n") {
+            if (i + 1 >= args.size()) {
+                result = failure(
+                    2, format_line("pagelore: error: -n needs a value (0 to %d)", max_top_n));
+                return false;
+            }
+            const std::string& value = args[++i];
+            if (!parse_top_n(value, settings.top_n)) {
+                result = failure(2, format_line("pagelore: error: invalid -n '%s' (want 0 to %d)",
+                                                value.c_str(), max_top_n));
+                return false;
+            }
+        } else if (arg == "--textfile") {
+            if (i + 1 >= args.size() || args[i + 1].empty()) {
+                result = failure(2, format_line("pagelore: error: --textfile needs a directory"));
+                return false;
+            }
+            settings.textfile_dir = args[++i];
+        } else {
+            result =
+                failure(2, format_line("pagelore: error: unknown metrics option %s", arg.c_str()));
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool write_metrics_textfile(const std::string& dir, const std::string& text, std::string& error) {
+    struct stat st;
+    int reason = 0;
+    if (stat(dir.c_str(), &st) != 0)
+        reason = errno;
+    else if (!S_ISDIR(st.st_mode))
+        reason = ENOTDIR;
+    if (reason != 0) {
+        error =
+            format_line("pagelore: error: --textfile %s: %s", dir.c_str(), std::strerror(reason));
+        return false;
+    }
+    std::string path = dir;
+    if (path.back() != '/') path += '/';
+    path += metrics_textfile_name;
+    errno = 0;
+    if (replace_file_whole(path, text, 0644)) return true;
+    // errno stays 0 only when an existing file was refused, as not ours to replace.
+    error = format_line("pagelore: error: cannot write %s: %s", path.c_str(),
+                        errno ? std::strerror(errno) : "not a regular file owned by this user");
+    return false;
+}
+
+RunResult run_metrics_on(const std::vector<std::string>& args, const std::string& proc_root) {
+    RunResult result;
+    MetricsSettings settings;
+    if (!take_options(args, settings, result)) return result;
+
+    std::vector<SwapEntry> entries;
+    long total_kb = 0;
+    auto start = std::chrono::steady_clock::now();
+    if (!scan_processes(entries, total_kb, proc_root))
+        return failure(1, format_line("pagelore: /proc: %s", std::strerror(errno)));
+    std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+
+    std::string text;
+    format_metrics(text, entries, total_kb, settings.top_n, took.count());
+    if (settings.textfile_dir.empty()) {
+        result.output = std::move(text);
+        return result;
+    }
+    std::string error;
+    if (!write_metrics_textfile(settings.textfile_dir, text, error)) return failure(2, error);
+    return result;
+}
+
+RunResult run_metrics(const std::vector<std::string>& args) {
+    return run_metrics_on(args, "/proc");
+}

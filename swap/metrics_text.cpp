@@ -1,0 +1,77 @@
+#include "swap/metrics_text.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+#include "swap/line_format.h"
+#include "swap/report.h"
+#include "swap/terminal_text.h"
+
+std::string metrics_label_value(std::string_view name) {
+    std::string out;
+    out.reserve(name.size());
+    for (std::size_t i = 0; i < name.size();) {
+        unsigned char c = static_cast<unsigned char>(name[i]);
+        if (c < 0x80) {
+            if (c == '\\')
+                out += "\\\\";
+            else if (c == '"')
+                out += "\\\"";
+            else if (c == '\n')
+                out += "\\n";
+            else
+                out += c < 0x20 || c == 0x7F ? '?' : static_cast<char>(c);
+            ++i;
+            continue;
+        }
+        // A scraper refuses the whole file over one malformed byte, so unlike the terminal
+        // report, stray bytes are replaced too (a name cut at 255 bytes may end in half a
+        // character).
+        std::size_t length = utf8_sequence_length(name, i);
+        if (length == 0) {
+            out += '?';
+            ++i;
+            continue;
+        }
+        bool c1_control =
+            length == 2 && c == 0xC2 && static_cast<unsigned char>(name[i + 1]) <= 0x9F;
+        if (c1_control)
+            out += "??";
+        else
+            out.append(name.substr(i, length));
+        i += length;
+    }
+    return out;
+}
+
+static long long kb_to_bytes(long kb) {
+    long long bytes;
+    if (!__builtin_mul_overflow(static_cast<long long>(kb), 1024LL, &bytes)) return bytes;
+    return kb > 0 ? LLONG_MAX : LLONG_MIN;
+}
+
+static void append_family(std::string& out, const char* name, const char* help) {
+    append_format(out, "# HELP %s %s\n# TYPE %s gauge\n", name, help, name);
+}
+
+void format_metrics(std::string& out, std::vector<SwapEntry>& entries, long total_kb, int top_n,
+                    double scan_seconds) {
+    rank_entries(entries);
+    append_family(out, "pagelore_process_swap_bytes",
+                  "Swap in use by one process, for the largest users only.");
+    std::size_t rows = top_n <= 0 ? 0 : std::min(static_cast<std::size_t>(top_n), entries.size());
+    for (std::size_t i = 0; i < rows; ++i) {
+        const SwapEntry& e = entries[i];
+        out += "pagelore_process_swap_bytes{pid=\"" + std::to_string(e.pid) + "\",name=\"" +
+               metrics_label_value(std::string_view(e.name, strnlen(e.name, sizeof e.name))) +
+               "\"} " + std::to_string(kb_to_bytes(e.swap_kb)) + "\n";
+    }
+    append_family(out, "pagelore_swap_processes", "Processes with at least 1 kB in swap.");
+    append_format(out, "pagelore_swap_processes %zu\n", entries.size());
+    append_family(out, "pagelore_processes_swap_bytes", "Swap in use by all processes together.");
+    append_format(out, "pagelore_processes_swap_bytes %lld\n", kb_to_bytes(total_kb));
+    append_family(out, "pagelore_scan_duration_seconds",
+                  "Time the scan of the process table took.");
+    append_format(out, "pagelore_scan_duration_seconds %.6f\n", scan_seconds);
+}

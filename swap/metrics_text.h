@@ -1,0 +1,22 @@
+// The scan's results as Prometheus text exposition (format 0.0.4), for node_exporter's
+// textfile collector: per-process swap of the largest users, the count and sum over all
+// processes, and the scan's own cost. Base units throughout: bytes and seconds.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "swap/swap_entry.h"
+
+// name as a label value, without the surrounding quotes: backslash, double quote and newline
+// escaped as the format wants; other control bytes (C0, DEL, C1) and bytes that are not part
+// of well-formed UTF-8 shown as '?', so the line cannot break and the file stays valid UTF-8.
+std::string metrics_label_value(std::string_view name);
+
+// Ranks entries in place, then appends every family with its HELP and TYPE lines to out: one
+// pagelore_process_swap_bytes series for each of the first top_n entries (none for top_n <= 0),
+// then pagelore_swap_processes, pagelore_processes_swap_bytes (total_kb in bytes) and
+// pagelore_scan_duration_seconds. kB values become bytes, saturating instead of overflowing.
+void format_metrics(std::string& out, std::vector<SwapEntry>& entries, long total_kb, int top_n,
+                    double scan_seconds);

@@ -1,0 +1,150 @@
+// The exposition text of fixture process tables, byte for byte.
+#include <unistd.h>
+
+#include <climits>
+#include <cstring>
+
+#include <gtest/gtest.h>
+
+#include "swap/metrics_text.h"
+#include "swap/process_scan.h"
+#include "tests/support/proc_fixture.h"
+
+namespace {
+
+// The whole exposition: the per-process series lines as given, then the three single values.
+std::string exposition(const std::string& series, const std::string& processes,
+                       const std::string& total_bytes) {
+    return "# HELP pagelore_process_swap_bytes Swap in use by one process, for the largest users "
+           "only.\n"
+           "# TYPE pagelore_process_swap_bytes gauge\n" +
+           series +
+           "# HELP pagelore_swap_processes Processes with at least 1 kB in swap.\n"
+           "# TYPE pagelore_swap_processes gauge\n"
+           "pagelore_swap_processes " +
+           processes +
+           "\n"
+           "# HELP pagelore_processes_swap_bytes Swap in use by all processes together.\n"
+           "# TYPE pagelore_processes_swap_bytes gauge\n"
+           "pagelore_processes_swap_bytes " +
+           total_bytes +
+           "\n"
+           "# HELP pagelore_scan_duration_seconds Time the scan of the process table took.\n"
+           "# TYPE pagelore_scan_duration_seconds gauge\n"
+           "pagelore_scan_duration_seconds 0.250000\n";
+}
+
+std::string metrics_of(const ProcTree& tree, int top_n) {
+    std::vector<SwapEntry> entries;
+    long total = 0;
+    EXPECT_TRUE(scan_processes(entries, total, tree.root()));
+    std::string out;
+    format_metrics(out, entries, total, top_n, 0.25);
+    return out;
+}
+
+}  // namespace
+
+// Three swap users in directory order unlike their ranking, an idle process, a kernel thread,
+// a process that left between the listing and the read, and entries that are no processes.
+struct MetricsFixture : ::testing::Test {
+    ProcTree tree;
+    void SetUp() override {
+        tree.add_process(11, "small", "1000");
+        tree.add_process(22, "big", "5000");
+        tree.add_process(33, "a-name-longer-than-the-report-column", "3000");
+        tree.add_process(44, "idle", "0");
+        tree.add_process(2, "kthreadd", "");
+        tree.add_without_status("55");
+        ASSERT_EQ(symlink((tree.dir / "nowhere").c_str(), (tree.dir / "56").c_str()), 0);
+        tree.add("self", status_text("self", "999"));
+    }
+};
+
+TEST_F(MetricsFixture, SeriesFollowTheRankingUpToTopN) {
+    const std::string big = "pagelore_process_swap_bytes{pid=\"22\",name=\"big\"} 5120000\n";
+    const std::string mid =
+        "pagelore_process_swap_bytes{pid=\"33\",name=\"a-name-longer-than-the-report-column\"} "
+        "3072000\n";
+    const std::string small = "pagelore_process_swap_bytes{pid=\"11\",name=\"small\"} 1024000\n";
+    struct Case {
+        int top_n;
+        std::string series;
+    } cases[] = {
+        {10, big + mid + small},
+        {1000, big + mid + small},
+        {3, big + mid + small},
+        {2, big + mid},
+        {1, big},
+        {0, ""},
+        {-1, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.top_n);
+        EXPECT_EQ(metrics_of(tree, c.top_n), exposition(c.series, "3", "9216000"));
+    }
+}
+
+TEST(Metrics, FamiliesStayWhenNoProcessHoldsSwap) {
+    ProcTree tree;
+    tree.add_process(1, "init", "");
+    tree.add_process(20, "idle", "0");
+    tree.add_without_status("30");
+    EXPECT_EQ(metrics_of(tree, 10), exposition("", "0", "0"));
+
+    ProcTree empty;
+    EXPECT_EQ(metrics_of(empty, 10), exposition("", "0", "0"));
+}
+
+TEST(Metrics, NamesAreWholeEscapedAndCannotBreakALine) {
+    ProcTree tree;
+    tree.add_process(1, "quote\"d", "9");
+    tree.add_process(2, "back\\slash\\n", "8");
+    tree.add_process(3, "\x1b]0;owned\a\x7f", "7");
+    tree.add_process(4, "caf\xC3\xA9-\xE6\x97\xA5\xE6\x9C\xAC", "6");
+    tree.add_process(5,
+                     "c1\xC2\x9B"
+                     "31m",
+                     "5");
+    tree.add_process(6, "stray\xFF\xC3z", "4");
+    // 254 bytes and a two-byte character: the 255-byte name ends in half of it.
+    tree.add_process(7, std::string(254, 'x') + "\xC3\xA9", "3");
+    tree.add_process(8, "first second", "2");
+    EXPECT_EQ(metrics_of(tree, 10),
+              exposition("pagelore_process_swap_bytes{pid=\"1\",name=\"quote\\\"d\"} 9216\n"
+                         "pagelore_process_swap_bytes{pid=\"2\",name=\"back\\\\slash\\\\n\"} 8192\n"
+                         "pagelore_process_swap_bytes{pid=\"3\",name=\"?]0;owned??\"} 7168\n"
+                         "pagelore_process_swap_bytes{pid=\"4\",name=\"caf\xC3\xA9-\xE6\x97\xA5"
+                         "\xE6\x9C\xAC\"} 6144\n"
+                         "pagelore_process_swap_bytes{pid=\"5\",name=\"c1??31m\"} 5120\n"
+                         "pagelore_process_swap_bytes{pid=\"6\",name=\"stray??z\"} 4096\n"
+                         "pagelore_process_swap_bytes{pid=\"7\",name=\"" +
+                             std::string(254, 'x') +
+                             "?\"} 3072\n"
+                             "pagelore_process_swap_bytes{pid=\"8\",name=\"first\"} 2048\n",
+                         "8", "45056"));
+}
+
+// Bytes a status file cannot carry in a name (it ends at a newline, the scan at a blank).
+TEST(Metrics, LabelValueEscapesWhatTheScanCannotProduce) {
+    struct Case {
+        std::string name, label;
+    } cases[] = {
+        {"two\nlines", "two\\nlines"},       {"tab\there", "tab?here"}, {"cr\rlf\n", "cr?lf\\n"},
+        {std::string("nul\0x", 5), "nul?x"}, {"\\\"\n", "\\\\\\\"\\n"}, {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(metrics_label_value(c.name), c.label) << c.label;
+}
+
+TEST(Metrics, BytesSaturateInsteadOfOverflowing) {
+    SwapEntry huge;
+    huge.pid = 9;
+    std::strcpy(huge.name, "huge");
+    huge.swap_kb = LONG_MAX;
+    std::vector<SwapEntry> entries{huge};
+    std::string out;
+    format_metrics(out, entries, LONG_MAX, 10, 0.25);
+    EXPECT_EQ(out, exposition("pagelore_process_swap_bytes{pid=\"9\",name=\"huge\"} "
+                              "9223372036854775807\n",
+                              "1", "9223372036854775807"));
+}
