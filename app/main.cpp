@@ -13,9 +13,19 @@
 #include "app/theme.h"
 #include "console/console.h"
 #include "console/metrics_command.h"
+#include "log/console_log.h"
 
+// The console log's shutdown row is written here rather than by the exit hook, so that a
+// row that cannot be written still ends the run with the logging-error status.
 static int run_and_print(const std::vector<std::string>& args) {
     RunResult result = run_console(args);
+    std::string message;
+    if (!console_log_finish(message)) {
+        // A sample row that failed already said the same.
+        if (result.messages.empty() || result.messages.back() != message)
+            result.messages.push_back(message);
+        if (result.status == 0) result.status = 2;
+    }
     print_result(result);
     return result.status;
 }

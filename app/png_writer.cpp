@@ -1,14 +1,11 @@
 #include "app/png_writer.h"
 
-#include "sys/make_parent_dirs.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdint>
-#include <cstring>
+#include <cstdlib>
+
+#include "sys/link_guard.h"
+#include "sys/make_parent_dirs.h"
+#include "sys/replace_file.h"
 
 // CRC-32 of the PNG standard, bit by bit; the image is written once per run, so a table
 // would buy nothing.
@@ -98,24 +95,6 @@ static bool write_png_file(FILE* file, int width, int height,
            write_png_chunk(file, "IEND", {});
 }
 
-// Hidden, beside the final file so that the rename stays within one file system. The name
-// part is cut so that any file name the system accepts still leaves room for the additions.
-static std::string temporary_name(const std::string& path) {
-    size_t slash = path.rfind('/');
-    size_t base = slash == std::string::npos ? 0 : slash + 1;
-    return path.substr(0, base) + "." + path.substr(base, 200) + "." + std::to_string(getpid()) +
-           ".tmp";
-}
-
-// O_EXCL: never writes through a link someone left under that name.
-static FILE* open_new_file(const std::string& path) {
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) return nullptr;
-    FILE* file = fdopen(fd, "wb");
-    if (!file) close(fd);
-    return file;
-}
-
 bool write_png_rgb(const std::string& path, int width, int height,
                    const std::vector<unsigned char>& rgb, std::string& error) {
     if (width <= 0 || height <= 0 ||
@@ -123,30 +102,26 @@ bool write_png_rgb(const std::string& path, int width, int height,
         error = "cannot write screenshot " + path + ": bad image size";
         return false;
     }
-    make_parent_dirs(path);
-    // A regular file (or a new one) is replaced by renaming a finished copy over it; a device,
-    // pipe or symbolic link is written through, so that /dev/stdout or a link keep working.
-    struct stat st;
-    bool in_place = lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
-    std::string target = in_place ? path : temporary_name(path);
-    FILE* file = in_place ? fopen(path.c_str(), "wb") : open_new_file(target);
-    if (!file) {
-        error = "cannot write screenshot " + path;
+    // The image is put together in memory, then written out in one go by write_output_file,
+    // which replaces a regular file whole and writes through a device, pipe or link.
+    char* bytes = nullptr;
+    size_t size = 0;
+    FILE* memory = open_memstream(&bytes, &size);
+    bool built = memory && write_png_file(memory, width, height, rgb);
+    if (memory && fclose(memory) != 0) built = false;
+    std::string png = built ? std::string(bytes, size) : std::string();
+    free(bytes);
+    if (!built) {
+        error = "cannot write screenshot " + path + ": out of memory";
         return false;
     }
-    bool ok = write_png_file(file, width, height, rgb) && fflush(file) == 0;
-    int saved_errno = errno;
-    if (fclose(file) != 0 && ok) {
-        ok = false;
-        saved_errno = errno;
-    }
-    if (ok && !in_place && rename(target.c_str(), path.c_str()) != 0) {
-        ok = false;
-        saved_errno = errno;
-    }
-    if (!ok) {
-        if (!in_place) unlink(target.c_str());
-        error = "cannot write screenshot " + path + ": " + std::strerror(saved_errno);
+    // Links are checked before the directories are made, so none is made through a link
+    // another user planted.
+    std::string why;
+    bool links_ok = links_safe_to_follow(path, why);
+    if (links_ok) make_parent_dirs(path);
+    if (!links_ok || !write_output_file(path, png, why)) {
+        error = "cannot write screenshot " + path + ": " + why;
         return false;
     }
     return true;

@@ -7,9 +7,10 @@
 #include <vector>
 
 // Writes the image (rgb: width * height * 3 bytes, rows top to bottom) to path, creating
-// missing directories on the way. The file is replaced whole: a reader never sees a
-// half-written image. False with error set ("cannot write screenshot " + path ...) when the
-// file cannot be opened or any write fails.
+// missing directories on the way. A regular file is replaced whole (a reader never sees a
+// half-written image) and keeps its permission bits; a device, pipe or link is written
+// through (see write_output_file). False with error set ("cannot write screenshot " + path +
+// ": " + why) when the file cannot be written.
 bool write_png_rgb(const std::string& path, int width, int height,
                    const std::vector<unsigned char>& rgb, std::string& error);
 

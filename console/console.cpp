@@ -183,9 +183,22 @@ RunResult run_console_on(const std::vector<std::string>& args, const std::string
         return failure(result, 1, format_line("pagelore: /proc: %s", std::strerror(errno)));
 
     std::string cache_path = trend_cache_path();
+    std::string refusal = settings.trend ? trend_cache_refusal(cache_path) : std::string();
+    if (!refusal.empty())
+        result.messages.push_back(format_line("pagelore: error: trend cache %s not used: %s",
+                                              cache_path.c_str(), refusal.c_str()));
     format_report(result.output, entries, total_kb, settings.top_n, settings.trend, cache_path);
-    if (settings.trend || settings.selftest) save_trend_cache(cache_path, entries);
-    if (settings.selftest)
+    if (!settings.trend && !settings.selftest) return result;
+
+    // A trend run keeps its report and status when the cache cannot be written; the selftest,
+    // whose job is that round trip, fails.
+    std::string error;
+    bool saved = save_trend_cache(cache_path, entries, error);
+    if (!saved && (refusal.empty() || settings.selftest))
+        result.messages.push_back(format_line("pagelore: error: cannot write trend cache %s: %s",
+                                              cache_path.c_str(), error.c_str()));
+    if (!saved && settings.selftest) result.status = 1;
+    if (saved && settings.selftest)
         append_format(result.output, "selftest: ok (%zu swap users, total %ld kB, cache %s)\n",
                       entries.size(), total_kb, cache_path.c_str());
     return result;

@@ -81,11 +81,9 @@ bool write_metrics_textfile(const std::string& dir, const std::string& text, std
     std::string path = dir;
     if (path.back() != '/') path += '/';
     path += metrics_textfile_name;
-    errno = 0;
-    if (replace_file_whole(path, text, 0644)) return true;
-    // errno stays 0 only when an existing file was refused, as not ours to replace.
-    error = format_line("pagelore: error: cannot write %s: %s", path.c_str(),
-                        errno ? std::strerror(errno) : "not a regular file owned by this user");
+    std::string why;
+    if (replace_file_whole(path, text, why, 0644)) return true;
+    error = format_line("pagelore: error: cannot write %s: %s", path.c_str(), why.c_str());
     return false;
 }
 

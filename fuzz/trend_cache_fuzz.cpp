@@ -73,7 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             entries.push_back(e);
         }
         std::remove(path.c_str());
-        save_trend_cache(path, entries);
+        std::string error;
+        FUZZ_CHECK(save_trend_cache(path, entries, error) && error.empty());
         std::vector<SwapEntry> read_back = entries;
         for (SwapEntry& e : read_back) e.prev_kb = -2;
         lookup_previous_kbs(path, read_back, read_back.size());

@@ -1,9 +1,10 @@
 #include "log/console_log.h"
 
-#include <cstdlib>
-#include <cstring>
+#include <unistd.h>
 
-#include "sys/make_parent_dirs.h"
+#include <cstdlib>
+
+#include "log/log_file.h"
 #include "sys/utc_time.h"
 
 ConsoleLog console_log;
@@ -11,53 +12,74 @@ const char* const console_log_header =
     "timestamp,app,event,swap_total_kb,swap_free_kb,pswpin,pswpout";
 static bool exit_hook_registered = false;
 
-static void write_event(const char* event) {
-    std::fprintf(console_log.stream, "%s,pagelore,%s,,,,\n", utc_timestamp_now().c_str(), event);
-    std::fflush(console_log.stream);
+// One row, whole or not at all (log_file.h); false with message set when it did not go out.
+static bool write_event(const char* event, std::string& message) {
+    LogFile file{fileno(console_log.stream), console_log.pending};
+    std::string error;
+    bool ok = append_log_row(file, utc_timestamp_now() + ",pagelore," + event + ",,,,\n", error);
+    console_log.pending = file.pending;
+    if (!ok)
+        message = "pagelore: error: cannot write logging file " + console_log.path + ": " + error;
+    return ok;
 }
 
-// Reads the first line of an existing file. False when the file is missing or empty.
-static bool read_first_line(const std::string& path, std::string& line) {
-    FILE* existing = std::fopen(path.c_str(), "r");
-    if (!existing) return false;
-    char first[4096];
-    bool got = std::fgets(first, sizeof first, existing) != nullptr;
-    std::fclose(existing);
-    if (got) line.assign(first, std::strcspn(first, "\r\n"));
-    return got;
-}
-
-bool console_log_sample(const std::string& path, std::string& message) {
-    make_parent_dirs(path);
-    std::string first;
-    bool has_header = read_first_line(path, first);
-    if (has_header && first != console_log_header) {
+// Opens path into opened; false with message set when it is refused or cannot be opened.
+static bool open_console_log(const std::string& path, LogFile& opened, std::string& message) {
+    std::string detail;
+    switch (open_log_file(path, console_log_header, opened, detail)) {
+    case LogOpen::different_header:
         message = "pagelore: error: logging file " + path + " exists with different header '" +
-                  first + "', expected '" + console_log_header + "'; refusing to append/truncate";
+                  detail + "', expected '" + console_log_header + "'; refusing to append/truncate";
         return false;
+    case LogOpen::not_regular:
+        message =
+            "pagelore: error: logging file " + path + " is not a regular file; refusing to append";
+        return false;
+    case LogOpen::cannot_open:
+        message = "pagelore: error: cannot open logging file " + path;
+        // The system's reasons stay unsaid as before; a refused link says why.
+        if (detail.rfind("not following symlink", 0) == 0) message += ": " + detail;
+        return false;
+    case LogOpen::ok:
+        break;
     }
-    if (console_log.stream && console_log.path != path) console_log_shutdown();
-    if (!console_log.stream) {
-        console_log.stream = std::fopen(path.c_str(), "a");
-        if (!console_log.stream) {
-            message = "pagelore: error: cannot open logging file " + path;
-            return false;
-        }
-        console_log.path = path;
-        if (!has_header) {
-            std::fprintf(console_log.stream, "%s\n", console_log_header);
-            std::fflush(console_log.stream);
-        }
-        if (!exit_hook_registered) exit_hook_registered = std::atexit(console_log_shutdown) == 0;
-    }
-    write_event("sample");
     return true;
 }
 
-void console_log_shutdown() {
-    if (!console_log.stream) return;
-    write_event("shutdown");
+bool console_log_sample(const std::string& path, std::string& message) {
+    if (!console_log.stream || console_log.path != path) {
+        // The new file is checked and opened first: a refusal leaves the open log open.
+        LogFile opened;
+        if (!open_console_log(path, opened, message)) return false;
+        FILE* stream = fdopen(opened.fd, "a");
+        if (!stream) {
+            close(opened.fd);
+            message = "pagelore: error: cannot open logging file " + path;
+            return false;
+        }
+        if (console_log.stream && !console_log_finish(message)) {
+            std::fclose(stream);  // the old log's last row failed: that is this run's error
+            return false;
+        }
+        console_log.stream = stream;
+        console_log.path = path;
+        console_log.pending = opened.pending;  // the header goes out with the first row
+        if (!exit_hook_registered) exit_hook_registered = std::atexit(console_log_shutdown) == 0;
+    }
+    return write_event("sample", message);
+}
+
+bool console_log_finish(std::string& message) {
+    if (!console_log.stream) return true;
+    bool ok = write_event("shutdown", message);
     std::fclose(console_log.stream);
     console_log.stream = nullptr;
     console_log.path.clear();
+    console_log.pending.clear();
+    return ok;
+}
+
+void console_log_shutdown() {
+    std::string message;
+    if (!console_log_finish(message)) std::fprintf(stderr, "%s\n", message.c_str());
 }

@@ -1,11 +1,12 @@
-// The GUI's event log. Both writers of our CSV format share its rules: the first line names
-// the columns, a file with another first line is refused untouched, every row is flushed.
+// The GUI's event log. Both writers of our CSV format share its rules (log_file.h): the first
+// line names the columns, a file with another first line is refused untouched, every row goes
+// out whole in one write or not at all. A failed row is said once on stderr; the log stays
+// open and the next row tries again, the header or a missing newline going first.
 #include "log/csv_log.h"
 
-#include <cerrno>
-#include <cstring>
+#include <unistd.h>
 
-#include "sys/make_parent_dirs.h"
+#include "log/log_file.h"
 #include "sys/utc_time.h"
 
 std::mutex& log_mutex = *new std::mutex;
@@ -17,41 +18,53 @@ static std::string expected_header(const std::vector<std::string>& columns) {
     return header;
 }
 
-bool CsvLog::open(const std::string& path, const std::string& app_name,
+// Writes pending + row; false (after saying so, once per run of failures) when it did not go out.
+static bool append(CsvLog& log, const std::string& row) {
+    LogFile file{fileno(log.file), log.pending};
+    std::string error;
+    bool ok = append_log_row(file, row, error);
+    log.pending = file.pending;
+    if (!ok && !log.failing)
+        std::fprintf(stderr, "error: cannot write logging file %s: %s\n", log.path.c_str(),
+                     error.c_str());
+    log.failing = !ok;
+    return ok;
+}
+
+bool CsvLog::open(const std::string& path_name, const std::string& app_name,
                   const std::vector<std::string>& column_names, std::string& error) {
     app = app_name;
     columns = column_names;
-    make_parent_dirs(path);
     std::string header = expected_header(columns);
-
-    bool has_header = false;
-    if (FILE* existing = std::fopen(path.c_str(), "r")) {
-        char first[4096];
-        if (std::fgets(first, sizeof first, existing)) {
-            std::size_t n = std::strlen(first);
-            while (n > 0 && (first[n - 1] == '\r' || first[n - 1] == '\n')) --n;
-            first[n] = '\0';
-            if (header != first) {
-                error = "logging file " + path + " exists with different header '" + first +
-                        "', expected '" + header + "'; refusing to append/truncate";
-                std::fclose(existing);
-                return false;
-            }
-            has_header = true;
-        }
-        std::fclose(existing);
+    LogFile opened;
+    std::string detail;
+    switch (open_log_file(path_name, header, opened, detail)) {
+    case LogOpen::different_header:
+        error = "logging file " + path_name + " exists with different header '" + detail +
+                "', expected '" + header + "'; refusing to append/truncate";
+        return false;
+    case LogOpen::not_regular:
+        error = "logging file " + path_name + " is not a regular file; refusing to append";
+        return false;
+    case LogOpen::cannot_open:
+        error = "cannot open logging file " + path_name + ": " + detail;
+        return false;
+    case LogOpen::ok:
+        break;
     }
-
-    file = std::fopen(path.c_str(), "a");
+    file = fdopen(opened.fd, "a");
     if (!file) {
-        error = "cannot open logging file " + path + ": " + std::strerror(errno);
+        close(opened.fd);
+        error = "cannot open logging file " + path_name + ": out of memory";
         return false;
     }
+    path = path_name;
+    pending = opened.pending;
+    failing = false;
     closed = false;
-    if (!has_header) {
-        std::fprintf(file, "%s\n", header.c_str());
-        std::fflush(file);
-    }
+    // A new file shows its header at once; a file that lacks its last newline gets it with
+    // the first row instead.
+    if (pending != "\n") append(*this, "");
     return true;
 }
 
@@ -63,8 +76,7 @@ void CsvLog::write_row(const std::vector<std::string>& values, const std::string
         if (i < values.size()) row += values[i];
     }
     row += "\n";
-    std::fwrite(row.data(), 1, row.size(), file);
-    std::fflush(file);
+    append(*this, row);
 }
 
 // Caller holds log_mutex, or is the destructor at the very end of the process.

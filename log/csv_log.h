@@ -12,13 +12,20 @@ struct CsvLog {
     std::string app;
     std::vector<std::string> columns;
     bool closed = true;
+    std::string path;
+    std::string pending;   // header or newline still owed before the next row
+    bool failing = false;  // the last write failed (and was reported)
 
-    // Refuses an existing file whose first line is another header; writes the header to a
-    // new or empty file. False with error set when the file cannot be used.
+    // Refuses an existing file whose first line is another header, a FIFO or device, a file
+    // it cannot read and write, and a symlink another user planted in a sticky directory;
+    // writes the header to a new or empty file. False with error set when the file cannot be
+    // used. A header that cannot be written is reported on stderr and tried again later.
     bool open(const std::string& path, const std::string& app,
               const std::vector<std::string>& columns, std::string& error);
-    // One timestamped row; values beyond the columns are ignored, missing ones empty.
-    // Does nothing when not open. The caller holds log_mutex.
+    // One timestamped row, in one write; values beyond the columns are ignored, missing ones
+    // empty. Does nothing when not open. A row that does not fit is cut back off the file and
+    // reported on stderr ("error: cannot write logging file ..."), once until a row succeeds
+    // again. The caller holds log_mutex.
     void write_row(const std::vector<std::string>& values, const std::string& event);
     ~CsvLog();
 };

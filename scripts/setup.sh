@@ -12,6 +12,7 @@ packages=(
   libpng-dev zlib1g-dev
   hyperfine procps
   prometheus prometheus-node-exporter
+  desktop-file-utils dpkg-dev file lintian man-db systemd
 )
 
 missing=()

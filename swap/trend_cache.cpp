@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -19,7 +20,8 @@
 
 std::string trend_cache_path() {
     const char* home = std::getenv("HOME");
-    if (!home) return "/tmp/pagelore.cache";
+    // An empty HOME would put the cache under the root directory: treat it as unset.
+    if (!home || !*home) return "/tmp/pagelore.cache";
     return std::string(home) + "/.cache/quarry/pagelore.cache";
 }
 
@@ -35,14 +37,29 @@ static bool parse_cache_line(std::string_view piece, int& pid, long& kb) {
     return true;
 }
 
+// Why a cache with this status may not be used; empty when it may.
+static std::string refusal_for(const struct stat& st) {
+    if (S_ISLNK(st.st_mode)) return "it is a symbolic link";
+    if (!S_ISREG(st.st_mode)) return "it is not a regular file";
+    if (st.st_uid != geteuid()) return "it belongs to uid " + std::to_string(st.st_uid);
+    return "";
+}
+
+std::string trend_cache_refusal(const std::string& path) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) return "";
+    return refusal_for(st);
+}
+
 // Calls on_line(pid, kb) for each parsing line until it returns false. False when the cache
-// cannot be read: missing, or not a regular file (a FIFO or device in /tmp must not hang us).
+// cannot be read or may not be used: missing, a link (O_NOFOLLOW), a FIFO or device (which
+// must not hang us), or a file of another user (in /tmp anyone could have put it there).
 template <typename OnLine>
 static bool read_cache(const std::string& path, OnLine&& on_line) {
-    int fd = open_read_at(AT_FDCWD, path.c_str(), O_NONBLOCK);
+    int fd = open_read_at(AT_FDCWD, path.c_str(), O_NONBLOCK | O_NOFOLLOW);
     if (fd < 0) return false;
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (fstat(fd, &st) != 0 || !refusal_for(st).empty()) {
         close_fd(fd);
         return false;
     }
@@ -114,10 +131,13 @@ std::string trend_mark(SwapEntry& entry, const std::string& path) {
     return trend_mark_for(entry);
 }
 
-void save_trend_cache(const std::string& path, const std::vector<SwapEntry>& entries) {
+bool save_trend_cache(const std::string& path, const std::vector<SwapEntry>& entries,
+                      std::string& error) {
+    error = trend_cache_refusal(path);
+    if (!error.empty()) return false;
     make_parent_dirs(path);
     std::string content;
     content.reserve(entries.size() * 16);
     for (const SwapEntry& e : entries) append_format(content, "%d %ld\n", e.pid, e.swap_kb);
-    replace_file_whole(path, content);
+    return replace_file_whole(path, content, error);
 }

@@ -8,12 +8,17 @@
 
 #include "swap/swap_entry.h"
 
-// "$HOME/.cache/quarry/pagelore.cache" when HOME is set (even empty), else "/tmp/pagelore.cache".
+// "$HOME/.cache/quarry/pagelore.cache" when HOME is set and not empty, else "/tmp/pagelore.cache".
 // Never shortened, however long HOME is.
 std::string trend_cache_path();
 
+// Why the cache at path may not be used ("it is a symbolic link", "it is not a regular file",
+// "it belongs to uid N"); empty when it may, or when there is no cache yet. Lookups treat a
+// refused cache as missing and saves leave it alone.
+std::string trend_cache_refusal(const std::string& path);
+
 // The kB the cache at path records for pid (first matching line wins), or -1 when the pid is
-// not there or the cache cannot be read.
+// not there or the cache cannot be read or may not be used.
 long lookup_previous_kb(const std::string& path, int pid);
 
 // Sets prev_kb of each of the first count entries whose prev_kb is still -2, reading the
@@ -28,5 +33,7 @@ std::string trend_mark_for(const SwapEntry& entry);
 std::string trend_mark(SwapEntry& entry, const std::string& path);
 
 // Replaces the cache with one "%d %ld" line per entry, in the given order, creating its
-// directories. Any failure is silent: the cache simply stays as it was.
-void save_trend_cache(const std::string& path, const std::vector<SwapEntry>& entries);
+// directories. False with error set (a lowercase fragment) when the cache is refused or
+// cannot be written; the cache then stays as it was.
+bool save_trend_cache(const std::string& path, const std::vector<SwapEntry>& entries,
+                      std::string& error);

@@ -1,41 +1,110 @@
+// Both ways of writing a file whole meet in replace_beside: a temporary file in the same
+// directory (so the rename stays on one file system), written, closed and renamed into place.
 #include "sys/replace_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <vector>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
 
 #include "sys/fd_io.h"
+#include "sys/link_guard.h"
 
-static bool ours_to_replace(const std::string& path) {
-    struct stat st;
-    if (lstat(path.c_str(), &st) != 0) return true;  // not there yet
-    return S_ISREG(st.st_mode) && st.st_uid == geteuid();
-}
+static std::string system_text(int err) { return std::strerror(err); }
 
-static std::string temporary_name(const std::string& path) {
+static std::string directory_part(const std::string& path) {
     std::size_t slash = path.rfind('/');
-    std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-    std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    return dir + "." + base + ".XXXXXX";
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-bool replace_file_whole(const std::string& path, std::string_view content, mode_t mode) {
-    if (!ours_to_replace(path)) return false;
-    std::string name = temporary_name(path);
-    std::vector<char> writable(name.begin(), name.end());
-    writable.push_back('\0');
-    // mkostemp creates with O_EXCL: it never opens an existing file or follows a link.
-    int fd = mkostemp(writable.data(), O_CLOEXEC);
+// Hidden and unique. The name part is cut so that any file name the system accepts still
+// leaves room for the additions.
+static std::string temporary_name(const std::string& path, unsigned attempt) {
+    static std::atomic<unsigned> counter{0};
+    std::size_t slash = path.rfind('/');
+    std::size_t base = slash == std::string::npos ? 0 : slash + 1;
+    timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    unsigned long salt =
+        static_cast<unsigned long>(now.tv_nsec) ^ (counter++ * 2654435761u) ^ (attempt * 40503u);
+    return path.substr(0, base) + "." + path.substr(base, 200) + "." + std::to_string(getpid()) +
+           "." + std::to_string(salt % 1000000) + ".tmp";
+}
+
+// O_EXCL: never opens an existing file or follows a link someone left under that name.
+static int create_temporary(const std::string& path, mode_t mode, std::string& name,
+                            std::string& error) {
+    for (unsigned attempt = 0; attempt < 100; ++attempt) {
+        name = temporary_name(path, attempt);
+        int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd >= 0) return fd;
+        if (errno != EEXIST) break;
+    }
+    error = "cannot create a temporary file in " + directory_part(path) + ": " + system_text(errno);
+    return -1;
+}
+
+// keep_mode < 0: the file gets mode as created (less the umask); otherwise exactly keep_mode.
+static bool replace_beside(const std::string& path, std::string_view content, mode_t mode,
+                           int keep_mode, std::string& error) {
+    std::string name;
+    int fd = create_temporary(path, mode, name, error);
     if (fd < 0) return false;
-    bool written = fchmod(fd, mode) == 0 && write_all(fd, content.data(), content.size());
-    if (close(fd) != 0) written = false;
-    if (!written || rename(writable.data(), path.c_str()) != 0) {
-        unlink(writable.data());
+    bool ok = keep_mode < 0 || fchmod(fd, static_cast<mode_t>(keep_mode)) == 0;
+    ok = ok && write_all(fd, content.data(), content.size());
+    int err = errno;
+    if (close(fd) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    if (ok && rename(name.c_str(), path.c_str()) != 0) {
+        ok = false;
+        err = errno;
+    }
+    if (!ok) {
+        unlink(name.c_str());
+        error = system_text(err);
+    }
+    return ok;
+}
+
+bool replace_file_whole(const std::string& path, std::string_view content, std::string& error,
+                        mode_t mode) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0 && !(S_ISREG(st.st_mode) && st.st_uid == geteuid())) {
+        error = "not a regular file owned by this user";
         return false;
     }
-    return true;
+    return replace_beside(path, content, 0600, static_cast<int>(mode), error);
+}
+
+bool replace_file_whole(const std::string& path, std::string_view content) {
+    std::string ignored;
+    return replace_file_whole(path, content, ignored);
+}
+
+static bool write_through(const std::string& path, std::string_view content, std::string& error) {
+    int fd = open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
+    bool ok = fd >= 0 && write_all(fd, content.data(), content.size());
+    int err = errno;
+    if (fd >= 0 && close(fd) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    if (!ok) error = system_text(err);
+    return ok;
+}
+
+bool write_output_file(const std::string& path, std::string_view content, std::string& error) {
+    if (!links_safe_to_follow(path, error)) return false;
+    struct stat st;
+    bool exists = lstat(path.c_str(), &st) == 0;
+    if (exists && !S_ISREG(st.st_mode)) return write_through(path, content, error);
+    return replace_beside(path, content, 0666, exists ? static_cast<int>(st.st_mode & 07777) : -1,
+                          error);
 }

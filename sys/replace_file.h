@@ -1,4 +1,4 @@
-// Replacing a small file whole, so that no reader ever sees it half-written.
+// Replacing a file whole, so that no reader ever sees it half-written.
 #pragma once
 
 #include <sys/types.h>
@@ -6,9 +6,20 @@
 #include <string>
 #include <string_view>
 
-// Writes content to a new temporary file beside path and renames it over path. Refuses
-// (false, path untouched) when path exists but is not a regular file owned by this user:
-// in a directory every user can write, such as /tmp, it may be a symlink or a file someone
-// else put there. False also when the temporary file cannot be created or written; the
-// temporary file never remains. The new file gets exactly mode, whatever the umask.
-bool replace_file_whole(const std::string& path, std::string_view content, mode_t mode = 0600);
+// Writes content to a new temporary file beside path and renames it over path; the new file
+// gets exactly mode, whatever the umask. Refuses (false, path untouched) when path exists but
+// is not a regular file owned by this user: in a directory every user can write, such as
+// /tmp, it may be a symlink or a file someone else put there. False also when the temporary
+// file cannot be created or written; the temporary file never remains. error says why, as a
+// lowercase fragment.
+bool replace_file_whole(const std::string& path, std::string_view content, std::string& error,
+                        mode_t mode = 0600);
+bool replace_file_whole(const std::string& path, std::string_view content);
+
+// Writes an output file the user named. A missing or regular file is replaced whole as above
+// (an existing file keeps its permission bits, a new one gets 0666 less the umask); a device,
+// pipe or symbolic link is written through, so /dev/stdout or a link to elsewhere keep
+// working. A link another user planted in a sticky world-writable directory is refused (see
+// link_guard.h). False with error set ("cannot create a temporary file in DIR: ...", or the
+// system's text) when anything fails; the temporary file never remains.
+bool write_output_file(const std::string& path, std::string_view content, std::string& error);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <regex>
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include "tests/support/expected_text.h"
 #include "tests/support/run_process.h"
 #include "tests/support/proc_fixture.h"
+#include "tests/support/small_fs.h"
 
 static const std::string usage =
     "pagelore - which processes use swap, and the trend\n"
@@ -185,15 +187,57 @@ TEST(Console, SelftestWithNothingInSwapIsStillOk) {
     ProcTree tree;
     tree.add_process(1, "init", "");
     TempDir tmp;
-    write_text_file(tmp / "home", "not a directory");
-    ScopedEnv env("HOME", (tmp / "home").c_str());  // the cache cannot be written under a file
+    ScopedEnv env("HOME", tmp.path.c_str());
     RunResult r = run_console_on({"--selftest", "--trend"}, tree.root());
     EXPECT_EQ(r.output,
               "total swap in use by processes: 0 kB (0 processes using swap)\n"
               "selftest: ok (0 swap users, total 0 kB, cache " +
-                  tmp.path + "/home/.cache/quarry/pagelore.cache)\n");
+                  tmp.path + "/.cache/quarry/pagelore.cache)\n");
     EXPECT_TRUE(r.messages.empty());
     EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(read_text_file(tmp / ".cache/quarry/pagelore.cache"), "");
+}
+
+// A cache that cannot be written: a trend run says so once and keeps its report and status;
+// the selftest, whose job is that round trip, fails with status 1 and no "ok" line.
+TEST(Console, UnwritableCacheIsSaidOnceAndFailsOnlyTheSelftest) {
+    ProcTree tree;
+    tree.add_process(7, "holder", "64");
+    TempDir tmp;
+    write_text_file(tmp / "file", "not a directory");
+    write_text_file(tmp / "locked/.cache/quarry/keep", "");
+    chmod((tmp / "locked/.cache/quarry").c_str(), 0500);
+    SmallFs full;
+    if (!full.path.empty()) {
+        write_text_file(full / ".cache/quarry/keep", "");
+        full.fill();
+    }
+    struct Case {
+        std::string home, reason;
+    };
+    std::vector<Case> cases = {{tmp / "file", "cannot create a temporary file in " + tmp.path +
+                                                  "/file/.cache/quarry: Not a directory"}};
+    if (geteuid() != 0)  // permission bits do not stop root
+        cases.push_back({tmp / "locked", "cannot create a temporary file in " + tmp.path +
+                                             "/locked/.cache/quarry: Permission denied"});
+    if (!full.path.empty()) cases.push_back({full.path, "No space left on device"});
+    const std::string total = "total swap in use by processes: 64 kB (1 processes using swap)\n";
+    for (const Case& c : cases) {
+        ScopedEnv env("HOME", c.home.c_str());
+        std::string cache = c.home + "/.cache/quarry/pagelore.cache";
+        std::string said = "pagelore: error: cannot write trend cache " + cache + ": " + c.reason;
+
+        RunResult trend = run_console_on({"--trend"}, tree.root());
+        EXPECT_EQ(trend.output, total + "     7 holder                     64 kB new\n") << c.home;
+        EXPECT_EQ(trend.messages, std::vector<std::string>{said});
+        EXPECT_EQ(trend.status, 0);
+
+        RunResult selftest = run_console_on({"--selftest"}, tree.root());
+        EXPECT_EQ(selftest.output, total + "     7 holder                     64 kB\n") << c.home;
+        EXPECT_EQ(selftest.messages, std::vector<std::string>{said});
+        EXPECT_EQ(selftest.status, 1);
+    }
+    chmod((tmp / "locked/.cache/quarry").c_str(), 0700);
 }
 
 TEST(Console, UnreadableProcessTableIsStatusOneWithNoReport) {
@@ -346,4 +390,35 @@ TEST(ConsoleBinary, HelpVersionAndErrorsReachTheTerminalExactly) {
     }
     EXPECT_EQ(read_text_file(gui_log), gui_file);
     EXPECT_FALSE(path_exists(tmp / ".cache"));
+}
+
+// A full file system under the log: the run says so and ends with the logging status 2; the
+// log is left without a torn row, and once there is room the next run appends whole rows.
+TEST(ConsoleBinary, FullFileSystemUnderTheLogIsStatusTwo) {
+    SmallFs fs;
+    if (fs.path.empty()) GTEST_SKIP() << fs.why;
+    const std::string header = "timestamp,app,event,swap_total_kb,swap_free_kb,pswpin,pswpout\n";
+    const std::string tight = header + std::string(4096 - header.size() - 11, 'x') + "\n";
+    std::string log = fs / "run.csv";
+    write_text_file(log, tight);
+    fs.fill();
+    ProcessOptions options;
+    options.unset_env = {"DISPLAY", "BRAMBLE_THEME", "BRAMBLE_RENDER_MODE"};
+
+    ProcessResult logged =
+        run_process({pagelore_binary(), "--logic", "run", "-n", "0", "--logging", log}, options);
+    EXPECT_EQ(logged.status, 2);
+    EXPECT_EQ(logged.out, "");
+    EXPECT_EQ(logged.err,
+              "pagelore: error: cannot write logging file " + log + ": No space left on device\n");
+    EXPECT_EQ(read_text_file(log), tight);
+
+    fs.free();
+    ProcessResult later =
+        run_process({pagelore_binary(), "--logic", "run", "-n", "0", "--logging", log}, options);
+    EXPECT_EQ(later.status, 0);
+    std::string rows = read_text_file(log).substr(tight.size());
+    const std::regex whole_rows(
+        "[0-9T:-]{19}Z,pagelore,sample,,,,\n[0-9T:-]{19}Z,pagelore,shutdown,,,,\n");
+    EXPECT_TRUE(std::regex_match(rows, whole_rows)) << rows;
 }

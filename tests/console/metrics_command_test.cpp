@@ -126,8 +126,9 @@ TEST(MetricsCommand, UnwritableDirectoryIsStatusTwo) {
     ProcessResult r = run_process(argv);
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err,
-              "pagelore: error: cannot write " + tmp.path + "/pagelore.prom: Permission denied\n");
+    EXPECT_EQ(r.err, "pagelore: error: cannot write " + tmp.path +
+                         "/pagelore.prom: cannot create a temporary file in " + tmp.path +
+                         ": Permission denied\n");
     EXPECT_TRUE(directory_names(tmp.path).empty());
 }
 

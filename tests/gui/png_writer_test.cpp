@@ -1,8 +1,11 @@
 #include "app/png_writer.h"
 #include "tests/gui/png_file.h"
+#include "tests/support/other_user.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <csignal>
@@ -174,20 +177,28 @@ TEST(PngWriter, MissingDirectoriesAreCreatedAndAnyValidNameIsWritten) {
     }
 }
 
-TEST(PngWriter, UnopenablePathFailsWithItsName) {
+TEST(PngWriter, UnwritablePathFailsWithItsNameAndTheReason) {
     TempDir dir;
     std::ofstream(dir.path + "/plain") << "a regular file";
     std::filesystem::create_directory(dir.path + "/folder");
-    const std::vector<std::string> paths = {
-        dir.path + "/plain/x.png",      // parent is a regular file
-        dir.path + "/plain/sub/x.png",  // its directories cannot be made either
-        dir.path + "/folder",           // a directory, not a file
-        "/proc/pagelore-shot.png",      // root cannot create files there
+    const struct {
+        std::string path, reason;
+    } cases[] = {
+        // parent is a regular file
+        {dir.path + "/plain/x.png",
+         "cannot create a temporary file in " + dir.path + "/plain: Not a directory"},
+        // its directories cannot be made either
+        {dir.path + "/plain/sub/x.png",
+         "cannot create a temporary file in " + dir.path + "/plain/sub: Not a directory"},
+        {dir.path + "/folder", "Is a directory"},  // a directory, not a file
+        // root cannot create files there
+        {"/proc/pagelore-shot.png",
+         "cannot create a temporary file in /proc: No such file or directory"},
     };
-    for (const std::string& path : paths) {
+    for (const auto& c : cases) {
         std::string error;
-        EXPECT_FALSE(write_png_rgb(path, 1, 1, {1, 2, 3}, error)) << path;
-        EXPECT_EQ(error, "cannot write screenshot " + path);
+        EXPECT_FALSE(write_png_rgb(c.path, 1, 1, {1, 2, 3}, error)) << c.path;
+        EXPECT_EQ(error, "cannot write screenshot " + c.path + ": " + c.reason);
     }
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path), {}), 2)
         << "no temporary file left";
@@ -239,6 +250,38 @@ TEST(PngWriter, ExistingFileIsReplacedWhole) {
     std::string seen((std::istreambuf_iterator<char>(earlier_reader)),
                      std::istreambuf_iterator<char>());
     EXPECT_EQ(seen, std::string(100000, 'x'));
+}
+
+TEST(PngWriter, ExistingFileKeepsItsModeAndLinksAreWrittenThrough) {
+    TempDir dir;
+    std::string path = dir.path + "/shot.png", link = dir.path + "/latest.png", error;
+    std::ofstream(path) << "previous screenshot";
+    ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+    ASSERT_TRUE(write_png_rgb(path, 1, 1, {1, 2, 3}, error)) << error;
+    struct stat st;
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+
+    ASSERT_EQ(symlink(path.c_str(), link.c_str()), 0);  // our own link: written through
+    ASSERT_TRUE(write_png_rgb(link, 2, 1, {1, 2, 3, 4, 5, 6}, error)) << error;
+    DecodedPng image;
+    ASSERT_TRUE(decode_png(path, image, error)) << error;
+    EXPECT_EQ(image.width, 2);
+    ASSERT_EQ(lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
+TEST(PngWriter, LinkPlantedInAStickyDirectoryIsNotFollowed) {
+    TempDir dir;
+    std::string planted, error;
+    if (!plant_link(dir, "shot.png", planted))
+        GTEST_SKIP() << "needs root to plant another user's link";
+    EXPECT_FALSE(write_png_rgb(planted + "/sub/x.png", 1, 1, {1, 2, 3}, error));
+    EXPECT_FALSE(write_png_rgb(planted, 1, 1, {1, 2, 3}, error));
+    EXPECT_EQ(error, "cannot write screenshot " + planted + ": not following symlink " + planted +
+                         " (owned by uid 65534 in sticky world-writable directory " + dir.path +
+                         "/shared)");
+    EXPECT_FALSE(path_exists(dir.path + "/elsewhere/target"));
 }
 
 }  // namespace

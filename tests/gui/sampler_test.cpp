@@ -212,7 +212,10 @@ TEST_F(Sampler, ScreenshotEndsTheRunAfterTwoSeconds) {
     const std::vector<Case> cases = {
         {written, 0, true, 0, "screenshot written to " + written + "\n", 4},
         {written, -1, false, 0, "", 0},
-        {unwritable, -1, true, 1, "error: cannot write screenshot " + unwritable + "\n", 4},
+        {unwritable, -1, true, 1,
+         "error: cannot write screenshot " + unwritable + ": cannot create a temporary file in " +
+             dir.path + "/plain: Not a directory\n",
+         4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path + " verbosity " + std::to_string(c.verbosity));

@@ -1,7 +1,12 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "log/console_log.h"
 #include "tests/log/log_files.h"
+#include "tests/support/other_user.h"
+#include "tests/support/small_fs.h"
 #include "tests/support/temp_dir.h"
 
 static const std::string header = "timestamp,app,event,swap_total_kb,swap_free_kb,pswpin,pswpout\n";
@@ -90,4 +95,93 @@ TEST(ConsoleLog, UnopenablePathIsAnError) {
     EXPECT_FALSE(console_log_sample(tmp.path, message));
     EXPECT_EQ(message, "pagelore: error: cannot open logging file " + tmp.path);
     EXPECT_EQ(console_log.stream, nullptr);
+}
+
+TEST(ConsoleLog, FileWithoutItsLastNewlineGetsOneBeforeTheRow) {
+    const std::string bare = header.substr(0, header.size() - 1);
+    const struct {
+        std::string existing, before_rows;
+    } cases[] = {
+        {bare, header},  // before, the row landed on the header line
+        {header + "2024-05-01T12:0", header + "2024-05-01T12:0\n"},  // a torn last row
+    };
+    for (const auto& c : cases) {
+        TempDir tmp;
+        std::string path = tmp / "run.csv";
+        write_text_file(path, c.existing);
+        ASSERT_EQ(samples_in_one_process({path, path}), 0);
+        EXPECT_EQ(with_timestamps_masked(read_text_file(path)),
+                  c.before_rows + sample + sample + shutdown);
+        ASSERT_EQ(samples_in_one_process({path}), 0);  // and a later run accepts the file
+    }
+}
+
+// A full file system: the run is told (so the front end can end with status 2), the file
+// is left as it was, and once there is room again rows go out whole, the header first.
+TEST(ConsoleLog, RowThatDoesNotFitIsCutBackAndReported) {
+    SmallFs fs;
+    if (fs.path.empty()) GTEST_SKIP() << fs.why;
+    const std::string tight = header + std::string(4096 - header.size() - 11, 'x') + "\n";
+    struct Case {
+        std::string name, existing, before_rows;
+    } cases[] = {{"tight.csv", tight, tight}, {"new.csv", "", header}};
+    for (const Case& c : cases) {
+        std::string path = fs / c.name;
+        if (!c.existing.empty()) write_text_file(path, c.existing);
+        fs.fill();
+        int status = run_in_child([&] {
+            std::string message;
+            if (console_log_sample(path, message)) return 3;
+            if (message !=
+                "pagelore: error: cannot write logging file " + path + ": No space left on device")
+                return 4;
+            if (read_text_file(path) != c.existing) return 5;
+            fs.free();
+            return console_log_sample(path, message) ? 0 : 6;
+        });
+        EXPECT_EQ(status, 0) << c.name;
+        EXPECT_EQ(with_timestamps_masked(read_text_file(path)), c.before_rows + sample + shutdown)
+            << c.name;
+    }
+}
+
+TEST(ConsoleLog, NonRegularUnreadableAndPlantedPathsAreRefused) {
+    TempDir tmp;
+    chmod(tmp.path.c_str(), 0755);
+    std::string fifo = tmp / "fifo.csv", write_only = tmp / "write-only.csv", planted;
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
+    write_text_file(write_only, header + sample);
+    chmod(write_only.c_str(), 0200);
+    bool as_root = geteuid() == 0;
+    if (as_root) {
+        ASSERT_EQ(chown(write_only.c_str(), 65534, 65534), 0);
+    }
+    bool planted_ok = plant_link(tmp, "run.csv", planted);
+    struct Case {
+        std::string path, message;
+        bool as_nobody;
+    } cases[] = {
+        {fifo,
+         "pagelore: error: logging file " + fifo + " is not a regular file; refusing to append",
+         false},
+        {write_only, "pagelore: error: cannot open logging file " + write_only, as_root},
+        {planted,
+         "pagelore: error: cannot open logging file " + planted + ": not following symlink " +
+             planted + " (owned by uid 65534 in sticky world-writable directory " + tmp.path +
+             "/shared)",
+         false},
+    };
+    for (const Case& c : cases) {
+        if (c.path == planted && !planted_ok) continue;  // no other user's link without root
+        auto body = [&] {
+            alarm(10);  // a FIFO opened for reading would wait for a writer for ever
+            std::string message;
+            if (console_log_sample(c.path, message)) return 3;
+            return message == c.message ? 0 : 4;
+        };
+        EXPECT_EQ(c.as_nobody ? run_as_nobody(body) : run_in_child(body), 0) << c.path;
+    }
+    chmod(write_only.c_str(), 0600);
+    EXPECT_EQ(read_text_file(write_only), header + sample);
+    EXPECT_FALSE(path_exists(tmp / "elsewhere/target"));
 }

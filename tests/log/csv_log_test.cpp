@@ -1,9 +1,15 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <cstdlib>
 
 #include <gtest/gtest.h>
 
 #include "log/csv_log.h"
 #include "tests/log/log_files.h"
+#include "tests/support/other_user.h"
+#include "tests/support/small_fs.h"
 #include "tests/support/temp_dir.h"
 
 static const std::vector<std::string> gui_columns = {"mem_available_kb", "mem_free_kb",
@@ -42,6 +48,9 @@ TEST(CsvLog, AppendsRowsOnlyBehindTheSameHeader) {
         {header + "\r\n", header + "\r\n"},
         {header + "\r\nT,pagelore,shutdown,,,\n", header + "\r\nT,pagelore,shutdown,,,\n"},
         {"", gui_header},  // an empty file gets the header first
+        // a file that does not end in a newline gets one before the first row
+        {header, header + "\n"},
+        {header + "\n2024-05-01T12:0", header + "\n2024-05-01T12:0\n"},  // a torn last row
     };
     for (const Case& c : cases) {
         TempDir tmp;
@@ -131,5 +140,108 @@ TEST(CsvLog, ExitWithoutShutdownCallStillEndsWithOneShutdownRow) {
         EXPECT_EQ(with_timestamps_masked(read_text_file(path)),
                   gui_header + "T,pagelore,sample,1,2,3\nT,pagelore,shutdown,,,\n")
             << (registered ? "with" : "without") << " the exit hook";
+    }
+}
+
+// A full file system: the row that does not fit is cut back off (no torn row for the next one
+// to be glued to), said once on stderr, and tried again, header first if it is still owed.
+TEST(CsvLog, RowThatDoesNotFitIsCutBackSaidOnceAndTriedAgain) {
+    SmallFs fs;
+    if (fs.path.empty()) GTEST_SKIP() << fs.why;
+    // A log whose last page has room for 10 more bytes only: a row can only be torn there.
+    const std::string tight = gui_header + std::string(4096 - gui_header.size() - 11, 'x') + "\n";
+    struct Case {
+        std::string name, existing, before_rows;
+    } cases[] = {{"tight.csv", tight, tight}, {"new.csv", "", gui_header}};
+    for (const Case& c : cases) {
+        std::string path = fs / c.name;
+        if (!c.existing.empty()) write_text_file(path, c.existing);
+        fs.fill();
+        int status = 0;
+        std::string said = stderr_of_child(
+            [&] {
+                std::string error;
+                if (!gui_log.open(path, "pagelore", gui_columns, error)) return 3;
+                {
+                    std::lock_guard<std::mutex> lock(log_mutex);
+                    gui_log.write_row({"1", "1", "1"}, "sample");
+                    gui_log.write_row({"2", "2", "2"}, "sample");
+                }
+                if (read_text_file(path) != c.existing) return 4;
+                fs.free();
+                std::lock_guard<std::mutex> lock(log_mutex);
+                gui_log.write_row({"3", "3", "3"}, "sample");
+                return 0;
+            },
+            status);
+        EXPECT_EQ(status, 0) << c.name;
+        EXPECT_EQ(said, "error: cannot write logging file " + path + ": No space left on device\n");
+        EXPECT_EQ(with_timestamps_masked(read_text_file(path)),
+                  c.before_rows + "T,pagelore,sample,3,3,3\nT,pagelore,shutdown,,,\n")
+            << c.name;
+    }
+}
+
+TEST(CsvLog, FifoIsRefusedWithoutWaitingForAWriter) {
+    TempDir tmp;
+    std::string path = tmp / "log.csv";
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    int status = run_in_child([&] {
+        alarm(10);  // opening the FIFO for reading would otherwise wait for a writer for ever
+        CsvLog log;
+        std::string error;
+        if (log.open(path, "pagelore", gui_columns, error)) return 3;
+        return error == "logging file " + path + " is not a regular file; refusing to append" ? 0
+                                                                                              : 4;
+    });
+    EXPECT_EQ(status, 0);
+}
+
+// Permission bits do not stop root, so the reader is nobody where the test runs as root.
+TEST(CsvLog, FileThatCannotBeReadIsRefusedUntouched) {
+    TempDir tmp;
+    chmod(tmp.path.c_str(), 0755);
+    const std::string existing = gui_header + "2024-05-01T12:00:00Z,pagelore,sample,1,2,3\n";
+    for (const std::string& content : {std::string(), existing}) {
+        std::string path = tmp / "write-only.csv";
+        write_text_file(path, content);
+        chmod(path.c_str(), 0200);
+        if (geteuid() == 0) {
+            ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+        }
+        auto body = [&] {
+            CsvLog log;
+            std::string error;
+            if (log.open(path, "pagelore", gui_columns, error)) return 3;
+            return error == "cannot open logging file " + path + ": Permission denied" ? 0 : 4;
+        };
+        int status = geteuid() == 0 ? run_as_nobody(body) : run_in_child(body);
+        EXPECT_EQ(status, 0);
+        chmod(path.c_str(), 0600);
+        EXPECT_EQ(read_text_file(path), content);
+    }
+}
+
+TEST(CsvLog, LinkPlantedInAStickyDirectoryIsNotFollowed) {
+    TempDir tmp;
+    std::string planted;
+    if (!plant_link(tmp, "gui.csv", planted))
+        GTEST_SKIP() << "needs root to plant another user's link";
+    CsvLog log;
+    std::string error;
+    EXPECT_FALSE(log.open(planted, "pagelore", gui_columns, error));
+    EXPECT_EQ(error, "cannot open logging file " + planted + ": not following symlink " + planted +
+                         " (owned by uid 65534 in sticky world-writable directory " + tmp.path +
+                         "/shared)");
+    EXPECT_FALSE(path_exists(tmp / "elsewhere/target"));
+
+    // A link of our own there, or one in a directory of our own, is followed.
+    for (std::string own : {tmp / "shared/own.csv", tmp / "own.csv"}) {
+        ASSERT_EQ(symlink((tmp / "elsewhere/target").c_str(), own.c_str()), 0);
+        ASSERT_TRUE(log.open(own, "pagelore", gui_columns, error)) << error;
+        std::fclose(log.file);
+        log.file = nullptr;
+        EXPECT_EQ(read_text_file(tmp / "elsewhere/target"), gui_header);
+        std::remove((tmp / "elsewhere/target").c_str());
     }
 }

@@ -1,5 +1,8 @@
 #include "tests/log/log_files.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <regex>
 
 std::string with_timestamps_masked(const std::string& content) {
@@ -14,4 +17,15 @@ std::string with_timestamps_masked(const std::string& content) {
         start = end;
     }
     return out;
+}
+
+std::string stderr_of_child(const std::function<int()>& body, int& status) {
+    TempDir tmp;
+    std::string path = tmp / "stderr";
+    status = run_in_child([&] {
+        int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (fd < 0 || dup2(fd, 2) < 0) return 99;
+        return body();
+    });
+    return read_text_file(path);
 }

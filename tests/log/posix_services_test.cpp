@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "sys/link_guard.h"
 #include "sys/make_parent_dirs.h"
 #include "sys/replace_file.h"
 #include "sys/utc_time.h"
@@ -57,4 +58,73 @@ TEST(ReplaceFileWhole, WritesNewFilesAndReplacesOwnOnes) {
     EXPECT_TRUE(replace_file_whole(tmp / "f", "two\n"));
     EXPECT_EQ(read_text_file(tmp / "f"), "two\n");
     EXPECT_FALSE(replace_file_whole(tmp / "missing/f", "x"));
+}
+
+// The kernel's protected_symlinks rule, which is off on some machines: in a sticky
+// world-writable directory a link is followed only when it is the caller's or the
+// directory owner's.
+TEST(LinksSafeToFollow, RefusesOnlyAStrangersLinkInAStickySharedDirectory) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to give links and directories to another user";
+    TempDir tmp;
+    write_text_file(tmp / "target/x", "x");
+    const struct {
+        const char* dir;
+        mode_t mode;
+        uid_t dir_owner, link_owner;
+        bool followed;
+    } cases[] = {
+        {"tmp-like", 01777, 0, 65534, false},          {"own-link", 01777, 0, 0, true},
+        {"owners-link", 01777, 65534, 65534, true},    {"not-sticky", 0777, 0, 65534, true},
+        {"not-world-writable", 01775, 0, 65534, true},
+    };
+    for (const auto& c : cases) {
+        std::string dir = tmp / c.dir, link = dir + "/link";
+        ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+        ASSERT_EQ(chmod(dir.c_str(), c.mode), 0);
+        ASSERT_EQ(chown(dir.c_str(), c.dir_owner, c.dir_owner), 0);
+        ASSERT_EQ(symlink((tmp / "target").c_str(), link.c_str()), 0);
+        ASSERT_EQ(lchown(link.c_str(), c.link_owner, c.link_owner), 0);
+        for (const std::string& path : {link, link + "/x", link + "/missing/y.csv"}) {
+            std::string error;
+            bool is_link = false;
+            EXPECT_EQ(links_safe_to_follow(path, error, &is_link), c.followed) << path;
+            if (c.followed) continue;
+            EXPECT_EQ(error, "not following symlink " + link +
+                                 " (owned by uid 65534 in sticky "
+                                 "world-writable directory " +
+                                 dir + ")");
+        }
+        std::string error;
+        bool is_link = false;
+        EXPECT_TRUE(links_safe_to_follow(dir + "/plain.csv", error, &is_link));
+        EXPECT_FALSE(is_link);
+        if (c.followed) {
+            EXPECT_TRUE(links_safe_to_follow(link, error, &is_link));
+            EXPECT_TRUE(is_link);
+        }
+    }
+}
+
+TEST(WriteOutputFile, KeepsModeWritesThroughOwnLinksAndDevices) {
+    TempDir tmp;
+    std::string existing = tmp / "shot.png", fresh = tmp / "new.png", link = tmp / "link.png";
+    write_text_file(existing, "old");
+    ASSERT_EQ(chmod(existing.c_str(), 0640), 0);
+    ASSERT_EQ(symlink(existing.c_str(), link.c_str()), 0);
+    mode_t mask = umask(022);
+    std::string error;
+    EXPECT_TRUE(write_output_file(existing, "new", error)) << error;
+    EXPECT_TRUE(write_output_file(fresh, "fresh", error)) << error;
+    EXPECT_TRUE(write_output_file("/dev/null", "gone", error)) << error;
+    umask(mask);
+    struct stat st;
+    ASSERT_EQ(stat(existing.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    ASSERT_EQ(stat(fresh.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+
+    EXPECT_TRUE(write_output_file(link, "through", error)) << error;
+    EXPECT_EQ(read_text_file(existing), "through");
+    ASSERT_EQ(lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
 }

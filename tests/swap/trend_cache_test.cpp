@@ -127,16 +127,40 @@ TEST(TrendLookup, OneReadForAllRowsMatchesOneLookupPerRow) {
     }
 }
 
-TEST(TrendLookup, ACacheThatIsNoRegularFileCountsAsMissing) {
+// Only a regular file of the caller is believed: in /tmp anyone could have put the file or a
+// link there, and through a link root would read a number out of a file only root may read.
+TEST(TrendLookup, OnlyARegularFileOfTheCallerCounts) {
     TempDir tmp;
+    write_text_file(tmp / "root-only", "1 4242\n");
+    chmod((tmp / "root-only").c_str(), 0600);
+    ASSERT_EQ(symlink((tmp / "root-only").c_str(), (tmp / "link").c_str()), 0);
     ASSERT_EQ(mkfifo((tmp / "fifo").c_str(), 0600), 0);
-    int status = run_in_child([&] {
-        alarm(5);  // opening a FIFO for reading would otherwise wait for a writer forever
-        std::vector<SwapEntry> entries = {entry(1, 10)};
-        lookup_previous_kbs(tmp / "fifo", entries, 1);
-        return lookup_previous_kb(tmp / "fifo", 1) == -1 && entries[0].prev_kb == -1 ? 0 : 3;
-    });
-    EXPECT_EQ(status, 0);
+    write_text_file(tmp / "theirs", "1 4242\n");
+    bool root = geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(chown((tmp / "theirs").c_str(), 65534, 65534), 0);
+    }
+    const struct {
+        std::string name, refusal;
+    } cases[] = {
+        {"link", "it is a symbolic link"},
+        {"fifo", "it is not a regular file"},
+        {"theirs", root ? "it belongs to uid 65534" : ""},
+        {"missing", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(trend_cache_refusal(tmp / c.name), c.refusal) << c.name;
+        if (c.name == "theirs" && !root) continue;  // ours after all: it is read
+        int status = run_in_child([&] {
+            alarm(5);  // opening a FIFO for reading would otherwise wait for a writer forever
+            std::vector<SwapEntry> entries = {entry(1, 10)};
+            lookup_previous_kbs(tmp / c.name, entries, 1);
+            return lookup_previous_kb(tmp / c.name, 1) == -1 && entries[0].prev_kb == -1 ? 0 : 3;
+        });
+        EXPECT_EQ(status, 0) << c.name;
+    }
+    EXPECT_EQ(trend_cache_refusal(tmp / "root-only"), "");
+    EXPECT_EQ(lookup_previous_kb(tmp / "root-only", 1), 4242);
 }
 
 TEST(TrendCachePath, ComesFromHomeOrTmpAndIsNeverShortened) {
@@ -145,8 +169,8 @@ TEST(TrendCachePath, ComesFromHomeOrTmpAndIsNeverShortened) {
         EXPECT_EQ(trend_cache_path(), "/tmp/pagelore.cache");
     }
     {
-        ScopedEnv home("HOME", "");
-        EXPECT_EQ(trend_cache_path(), "/.cache/quarry/pagelore.cache");
+        ScopedEnv home("HOME", "");  // as unset: never a cache under the root directory
+        EXPECT_EQ(trend_cache_path(), "/tmp/pagelore.cache");
     }
     {
         ScopedEnv home("HOME", "/home/ann");
@@ -234,6 +258,12 @@ TEST(TrendAcrossRuns, VeryLongHomeKeepsItsWholePath) {
     EXPECT_EQ(files, std::vector<std::string>{home + "/.cache/quarry/pagelore.cache"});
 }
 
+// Saves, expecting the given outcome; the error text when it fails.
+static std::string save_error(const std::string& cache, const std::vector<SwapEntry>& entries) {
+    std::string error;
+    return save_trend_cache(cache, entries, error) ? "" : error.empty() ? "<no reason>" : error;
+}
+
 TEST(TrendCacheSave, NeverFollowsASymlinkAtTheCachePath) {
     // Like /tmp: a sticky directory every user can write, where someone left a link.
     TempDir tmp;
@@ -244,7 +274,7 @@ TEST(TrendCacheSave, NeverFollowsASymlinkAtTheCachePath) {
     std::string cache = shared + "/pagelore.cache";
     ASSERT_EQ(symlink((tmp / "victim").c_str(), cache.c_str()), 0);
 
-    save_trend_cache(cache, {entry(1, 10), entry(2, 5)});
+    EXPECT_EQ(save_error(cache, {entry(1, 10), entry(2, 5)}), "it is a symbolic link");
     EXPECT_EQ(read_text_file(tmp / "victim"), "precious\n");
     char target[4096] = "";
     ASSERT_GT(readlink(cache.c_str(), target, sizeof target - 1), 0);
@@ -258,7 +288,7 @@ TEST(TrendCacheSave, LeavesAFileOfAnotherUserAlone) {
     std::string cache = tmp / "pagelore.cache";
     write_text_file(cache, "theirs\n");
     ASSERT_EQ(chown(cache.c_str(), 65534, 65534), 0);
-    save_trend_cache(cache, {entry(1, 10)});
+    EXPECT_EQ(save_error(cache, {entry(1, 10)}), "it belongs to uid 65534");
     EXPECT_EQ(read_text_file(cache), "theirs\n");
     struct stat st;
     ASSERT_EQ(stat(cache.c_str(), &st), 0);
@@ -266,12 +296,13 @@ TEST(TrendCacheSave, LeavesAFileOfAnotherUserAlone) {
     EXPECT_EQ(names_in(tmp.path), std::set<std::string>{"pagelore.cache"});
 }
 
-TEST(TrendCacheSave, CreatesItsDirectoriesAndIgnoresFailure) {
+TEST(TrendCacheSave, CreatesItsDirectoriesAndReportsFailure) {
     TempDir tmp;
-    save_trend_cache(tmp / "a/b/pagelore.cache", {entry(9, 90)});
+    EXPECT_EQ(save_error(tmp / "a/b/pagelore.cache", {entry(9, 90)}), "");
     EXPECT_EQ(read_text_file(tmp / "a/b/pagelore.cache"), "9 90\n");
     write_text_file(tmp / "file", "x");
-    save_trend_cache(tmp / "file/pagelore.cache", {entry(9, 90)});  // silently nothing
+    EXPECT_EQ(save_error(tmp / "file/pagelore.cache", {entry(9, 90)}),
+              "cannot create a temporary file in " + tmp.path + "/file: Not a directory");
     EXPECT_EQ(read_text_file(tmp / "file"), "x");
 }
 
@@ -281,9 +312,9 @@ TEST(TrendCacheSave, ReadersNeverSeeAHalfWrittenCache) {
     std::vector<SwapEntry> big, small;
     for (int i = 0; i < 4000; ++i) big.push_back(entry(100000 + i, 1000000 + i));
     for (int i = 0; i < 1500; ++i) small.push_back(entry(200000 + i, 2000000 + i));
-    save_trend_cache(cache, small);
+    ASSERT_EQ(save_error(cache, small), "");
     const std::string small_text = read_text_file(cache);
-    save_trend_cache(cache, big);
+    ASSERT_EQ(save_error(cache, big), "");
     const std::string big_text = read_text_file(cache);
 
     pid_t writers[2];
@@ -291,7 +322,7 @@ TEST(TrendCacheSave, ReadersNeverSeeAHalfWrittenCache) {
         std::fflush(nullptr);
         writers[w] = fork();
         if (writers[w] == 0) {
-            for (int i = 0; i < 150; ++i) save_trend_cache(cache, (i + w) % 2 ? big : small);
+            for (int i = 0; i < 150; ++i) save_error(cache, (i + w) % 2 ? big : small);
             _exit(0);
         }
     }
@@ -305,4 +336,31 @@ TEST(TrendCacheSave, ReadersNeverSeeAHalfWrittenCache) {
     std::string last = read_text_file(cache);
     EXPECT_TRUE(last == big_text || last == small_text);
     EXPECT_EQ(names_in(tmp.path), std::set<std::string>{"pagelore.cache"});
+}
+
+// Reader and writer treat a link at the cache path alike: refused, with one line saying why,
+// while the report and the status stay those of a first run.
+TEST(TrendAcrossRuns, LinkedCacheIsRefusedWithOneLine) {
+    TempDir home;
+    ProcTree tree;
+    tree.add_process(5, "holder", "64");
+    std::string cache = home / ".cache/quarry/pagelore.cache";
+    write_text_file(home / "elsewhere", "5 64\n");
+    make_parent_dirs(cache);
+    ASSERT_EQ(symlink((home / "elsewhere").c_str(), cache.c_str()), 0);
+    for (int run = 0; run < 2; ++run) {
+        RunResult r = trend_run(tree, home.path, {"--trend"});
+        EXPECT_EQ(r.output,
+                  "total swap in use by processes: 64 kB (1 processes using swap)\n"
+                  "     5 holder                     64 kB new\n");
+        EXPECT_EQ(r.messages, std::vector<std::string>{"pagelore: error: trend cache " + cache +
+                                                       " not used: it is a symbolic link"});
+        EXPECT_EQ(r.status, 0);
+    }
+    RunResult selftest = trend_run(tree, home.path, {"--selftest"});
+    EXPECT_EQ(selftest.messages,
+              std::vector<std::string>{"pagelore: error: cannot write trend cache " + cache +
+                                       ": it is a symbolic link"});
+    EXPECT_EQ(selftest.status, 1);
+    EXPECT_EQ(read_text_file(home / "elsewhere"), "5 64\n");
 }

@@ -1,0 +1,97 @@
+#include "log/log_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "log/csv_header.h"
+#include "sys/link_guard.h"
+#include "sys/make_parent_dirs.h"
+
+static ssize_t pread_retrying(int fd, char* buffer, std::size_t size, off_t at) {
+    ssize_t got;
+    do got = pread(fd, buffer, size, at);
+    while (got < 0 && errno == EINTR);
+    return got;
+}
+
+LogOpen open_log_file(const std::string& path, const std::string& header, LogFile& log,
+                      std::string& detail) {
+    bool is_link = false;
+    if (!links_safe_to_follow(path, detail, &is_link)) return LogOpen::cannot_open;
+    make_parent_dirs(path);
+    // Read-write, so a file we may not read is refused here instead of being taken for one
+    // without a header. O_NOFOLLOW unless the last component was a link we may follow: a
+    // link planted after the check fails the open.
+    int flags = O_RDWR | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+    if (!is_link) flags |= O_NOFOLLOW;
+    int fd;
+    do fd = open(path.c_str(), flags, 0666);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        detail = std::strerror(errno);
+        return LogOpen::cannot_open;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return LogOpen::not_regular;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+
+    char first[4096];
+    ssize_t got = pread_retrying(fd, first, sizeof first, 0);
+    if (got < 0) {
+        detail = std::strerror(errno);
+        close(fd);
+        return LogOpen::cannot_open;
+    }
+    std::string first_line;
+    CsvHeader check = check_csv_header(std::string_view(first, static_cast<std::size_t>(got)),
+                                       header, first_line);
+    if (check == CsvHeader::different) {
+        detail = first_line;
+        close(fd);
+        return LogOpen::different_header;
+    }
+    log.pending.clear();
+    if (check == CsvHeader::missing) {
+        log.pending = header + "\n";
+    } else {
+        char last = '\n';
+        if (pread_retrying(fd, &last, 1, st.st_size - 1) == 1 && last != '\n') log.pending = "\n";
+    }
+    log.fd = fd;
+    return LogOpen::ok;
+}
+
+bool append_log_row(LogFile& log, const std::string& row, std::string& error) {
+    std::string text = log.pending + row;
+    if (text.empty()) return true;
+    ssize_t put;
+    do put = write(log.fd, text.data(), text.size());
+    while (put < 0 && errno == EINTR);
+    if (put == static_cast<ssize_t>(text.size())) {
+        log.pending.clear();
+        return true;
+    }
+    int err = errno;
+    if (put > 0) {
+        // Learn why the rest did not fit (a full disk, a size limit), then take the torn
+        // start back off: the next row must not be glued to half of this one.
+        std::size_t done = static_cast<std::size_t>(put);
+        ssize_t more = write(log.fd, text.data() + done, text.size() - done);
+        err = more < 0 ? errno : ENOSPC;
+        off_t end = lseek(log.fd, 0, SEEK_CUR);
+        if (more > 0) done += static_cast<std::size_t>(more);
+        if (end >= static_cast<off_t>(done)) {
+            int ignored = ftruncate(log.fd, end - static_cast<off_t>(done));
+            (void)ignored;
+        }
+    }
+    error = std::strerror(err);
+    return false;
+}

@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# The bash completion, sourced into a plain bash, offers these words for these command lines.
+# Usage: completion_test.sh COMPLETION_FILE BINARY
+set -u
+# The theme names are the binary's own list.
+themes=$("$2" --theme | awk 'NR > 1 { print $1 }' | sort | tr '\n' ' ' | sed 's/ $//')
+# shellcheck disable=SC1090
+source "$1"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work" && touch a.csv b.png c.txt && mkdir logs
+
+status=0
+[[ $(wc -w <<<"$themes") -eq 12 ]] || { echo "FAIL: the binary lists these themes: $themes"; exit 1; }
+# command line (the last word is the one being completed; words split as bash splits them)
+#   | the sorted offers
+cases=$(cat <<'CASES'
+pagelore --th|--theme
+pagelore --theme nor|nord
+pagelore --theme =|THEMES
+pagelore --theme = so|solarized-dark solarized-light
+pagelore --render-mode ''|dirty immediate prerender retained
+pagelore --render-mode = re|retained
+pagelore --logic ''|metrics mock run selftest
+pagelore --logging ''|a.csv logs
+pagelore --screenshot ''|b.png logs
+pagelore --logic metrics --textfile ''|logs
+pagelore --logic metrics --|--textfile
+pagelore --logic run --t|--trend
+pagelore --logic run --l|--logging
+pagelore --logic mock -|
+pagelore --geometry ''|
+pagelore --p|--prerender
+pagelore --|--fullscreen --geometry --help --interval --logging --logic --prerender --quiet --render-mode --screenshot --selftest --theme --trend --verbose --version
+CASES
+)
+while IFS='|' read -r line want; do
+  eval "words=($line)"
+  COMP_WORDS=("${words[@]}")
+  COMP_CWORD=$((${#words[@]} - 1))
+  COMPREPLY=()
+  _pagelore
+  got=$(printf '%s\n' "${COMPREPLY[@]}" | sed '/^$/d' | sort | tr '\n' ' ' | sed 's/ $//')
+  [[ $want == THEMES ]] && want=$themes
+  if [[ $got != "$want" ]]; then
+    echo "FAIL: [$line] offers '$got', want '$want'"
+    status=1
+  fi
+done <<<"$cases"
+complete -p pagelore >/dev/null || { echo "FAIL: no completion registered for pagelore"; status=1; }
+exit $status

@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# Builds the Debian package in its own folder (under a tight umask, which must not show) and
+# checks it the way Debian would: lintian, desktop-file-validate, the manual's rendering, the
+# control fields, the hardening of the binary, and the exact contents.
+# Usage: package_test.sh SOURCE_DIR PACKAGE_BUILD_DIR
+set -u
+src=$1 dir=$2
+for tool in cpack dpkg-deb dpkg-shlibdeps dpkg-buildflags lintian desktop-file-validate man readelf; do
+  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed (scripts/setup.sh)"; exit 77; }
+done
+status=0
+fail() { echo "FAIL: $*"; status=1; }
+
+deb=$(umask 077 && JOBS=${JOBS:-4} bash "$src/scripts/package.sh" "$dir" 2>&1 | tail -1)
+[[ -f $deb ]] || { echo "FAIL: scripts/package.sh made no package: $deb"; exit 1; }
+version=$(sed -n '1s/^pagelore (\([^)]*\)).*/\1/p' "$src/packaging/changelog")
+arch=$(dpkg --print-architecture)
+[[ $(basename "$deb") == "pagelore_${version}_${arch}.deb" ]] || fail "package named $(basename "$deb")"
+
+# lintian: no error, no warning; info tags are shown.
+lint=$(lintian --pedantic --info --display-info "$deb" 2>&1 | grep -v '^running with root privileges')
+echo "lintian:"$'\n'"${lint:-(nothing)}"
+grep -qE '^[EW]: ' <<<"$lint" && fail "lintian reports errors or warnings"
+
+# Control fields.
+field() { dpkg-deb -f "$deb" "$1"; }
+[[ $(field Package) == pagelore && $(field Version) == "$version" ]] || fail "name or version"
+[[ $(field Section) == utils ]] || fail "Section is '$(field Section)'"
+[[ -n $(field Maintainer) ]] || fail "no Maintainer"
+for lib in libc6 libx11-6; do
+  grep -qE "(^|, )$lib( |,|$)" <<<"$(field Depends)" || fail "Depends lacks $lib: $(field Depends)"
+done
+[[ $(field Description | wc -l) -ge 3 ]] || fail "no long description"
+
+# The exact contents, with modes and owners.
+expected=$(cat <<'LIST'
+drwxr-xr-x root/root ./lib/
+drwxr-xr-x root/root ./lib/systemd/
+drwxr-xr-x root/root ./lib/systemd/system/
+-rw-r--r-- root/root ./lib/systemd/system/pagelore-metrics.service
+-rw-r--r-- root/root ./lib/systemd/system/pagelore-metrics.timer
+drwxr-xr-x root/root ./usr/
+drwxr-xr-x root/root ./usr/bin/
+-rwxr-xr-x root/root ./usr/bin/pagelore
+drwxr-xr-x root/root ./usr/share/
+drwxr-xr-x root/root ./usr/share/applications/
+-rw-r--r-- root/root ./usr/share/applications/pagelore.desktop
+drwxr-xr-x root/root ./usr/share/bash-completion/
+drwxr-xr-x root/root ./usr/share/bash-completion/completions/
+-rw-r--r-- root/root ./usr/share/bash-completion/completions/pagelore
+drwxr-xr-x root/root ./usr/share/doc/
+drwxr-xr-x root/root ./usr/share/doc/pagelore/
+-rw-r--r-- root/root ./usr/share/doc/pagelore/README.md
+-rw-r--r-- root/root ./usr/share/doc/pagelore/changelog.Debian.gz
+-rw-r--r-- root/root ./usr/share/doc/pagelore/copyright
+drwxr-xr-x root/root ./usr/share/icons/
+drwxr-xr-x root/root ./usr/share/icons/hicolor/
+drwxr-xr-x root/root ./usr/share/icons/hicolor/48x48/
+drwxr-xr-x root/root ./usr/share/icons/hicolor/48x48/apps/
+-rw-r--r-- root/root ./usr/share/icons/hicolor/48x48/apps/pagelore.png
+drwxr-xr-x root/root ./usr/share/icons/hicolor/scalable/
+drwxr-xr-x root/root ./usr/share/icons/hicolor/scalable/apps/
+-rw-r--r-- root/root ./usr/share/icons/hicolor/scalable/apps/pagelore.svg
+drwxr-xr-x root/root ./usr/share/lintian/
+drwxr-xr-x root/root ./usr/share/lintian/overrides/
+-rw-r--r-- root/root ./usr/share/lintian/overrides/pagelore
+drwxr-xr-x root/root ./usr/share/man/
+drwxr-xr-x root/root ./usr/share/man/man1/
+-rw-r--r-- root/root ./usr/share/man/man1/pagelore.1.gz
+LIST
+)
+listing=$(dpkg-deb -c "$deb")
+echo "dpkg-deb -c:"$'\n'"$listing"
+diff <(echo "$expected") <(awk '{ print $1, $2, $6 }' <<<"$listing" | sort -k3) ||
+  fail "package contents differ (< expected, > packaged)"
+
+# What the files say.
+tree=$(mktemp -d)
+trap 'rm -rf "$tree"' EXIT
+dpkg-deb -x "$deb" "$tree"
+out=$(desktop-file-validate "$tree/usr/share/applications/pagelore.desktop" 2>&1)
+[[ -z $out ]] || fail "desktop-file-validate: $out"
+out=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z \
+  "$tree/usr/share/man/man1/pagelore.1.gz" 2>&1 >/dev/null)
+[[ -z $out ]] || fail "the manual renders with warnings: $out"
+zcat "$tree/usr/share/man/man1/pagelore.1.gz" | cmp -s - "$src/packaging/pagelore.1" ||
+  fail "the packaged manual is not packaging/pagelore.1"
+
+# The binary: stripped, position independent, full relro, stack protector, fortified calls.
+bin=$tree/usr/bin/pagelore
+readelf -S "$bin" | grep -qE '\.(symtab|debug_info|comment) ' && fail "binary not fully stripped"
+readelf -h "$bin" | grep -q 'Type: *DYN' || fail "binary is not PIE"
+readelf -d "$bin" | grep -q 'BIND_NOW' || fail "binary lacks bindnow"
+readelf -lW "$bin" | grep -q 'GNU_RELRO' || fail "binary lacks relro"
+readelf --dyn-syms -W "$bin" | grep -q '__stack_chk_fail' || fail "no stack protector"
+readelf --dyn-syms -W "$bin" | grep -qE '__[a-z]+_chk@' || fail "no fortified calls"
+"$bin" --version | grep -qx "pagelore ${version%-*}" || fail "packaged binary: $("$bin" --version)"
+exit $status
