@@ -7,7 +7,8 @@
 #
 # NAMEs pick harnesses (all by default), started in the order given.
 # Each harness starts from its seeds in fuzz/corpus/<name>/ and keeps what it finds new in
-# build-fuzz/corpus/<name>/; FUZZ_MERGE=1 merges that, minimised, back into the seeds. A
+# build-fuzz/corpus/<name>/; FUZZ_MERGE=1 adds to the seeds only the inputs that reach code
+# the seeds do not (edges, not hit counts, so the seeds stay a few dozen files). A
 # fault is kept as build-fuzz/crashes/<name>/crash-* : replay it with
 # build/fuzz/fuzz_<name> FILE (or the libFuzzer binary), then add it to the seeds.
 set -eu
@@ -51,8 +52,8 @@ for name in "${names[@]}"; do
     find "$dir/crashes/$name" -type f
   fi
   if [[ ${FUZZ_MERGE:-0} == 1 ]]; then
-    "$dir/fuzz/fuzz_$name" -merge=1 -close_fd_mask=3 "fuzz/corpus/$name" "$dir/corpus/$name" \
-      >>"$dir/logs/$name.log" 2>&1
+    "$dir/fuzz/fuzz_$name" -merge=1 -use_counters=0 -close_fd_mask=3 \
+      "fuzz/corpus/$name" "$dir/corpus/$name" >>"$dir/logs/$name.log" 2>&1
   fi
 done
 exit $found
