@@ -21,10 +21,11 @@ run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 UBSAN_OPTIONS=print_stacktrace=1 \
   run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DPAGELORE_SANITIZE=ON
 
-# ThreadSanitizer: the sampler thread, the GUI with logging and screenshot, stop signals and a
-# lost server. Every report fails the run, also one from a process that ends with _exit; the
-# one-second wait TSan adds at exit for other threads would only slow the signal tests.
-threaded_tests='^(Sampler|SamplerWait|SampleSchedule|Gui[A-Za-z]*|Capture|CsvLog)\.'
+# ThreadSanitizer: the sampler thread, the scan, the GUI with logging and screenshot, stop
+# signals and a lost server. Every report fails the run, also one from a process that ends
+# with _exit; the one-second wait TSan adds at exit for other threads would only slow the
+# signal tests.
+threaded_tests='^(Sample[A-Za-z]*|Scan[A-Za-z]*|Gui[A-Za-z]*|Screenshot[A-Za-z]*|Capture|CsvLog)\.'
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPAGELORE_TSAN=ON >/dev/null
 cmake --build build-tsan -j "$jobs"
 reports=$PWD/build-tsan/tsan-reports
