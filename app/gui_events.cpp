@@ -2,6 +2,7 @@
 
 #include <X11/Xutil.h>
 
+#include "app/frame_request.h"
 #include "app/gui_context.h"
 #include "app/gui_frame.h"
 #include "toolkit/render/frame.h"
@@ -60,6 +61,8 @@ bool handle_event(XEvent& event) {
         break;
     }
     case ClientMessage:
+        // The sampler's request for the screenshot's frame paints into a pixmap, not here.
+        if (serve_frame_request(event.xclient)) break;
         // Only the first data word is compared, as window managers fill it.
         if (static_cast<Atom>(event.xclient.data.l[0]) == wm_delete_window) return false;
         break;

@@ -3,17 +3,19 @@
 #include <vector>
 
 #include "app/gui_context.h"
+#include "app/gui_window.h"
 #include "toolkit/render/frame.h"
+#include "toolkit/render/x_errors.h"
 #include "toolkit/widgets/button.h"
 #include "toolkit/widgets/check_button.h"
 #include "toolkit/widgets/entry.h"
 #include "toolkit/widgets/label.h"
 #include "toolkit/widgets/text_view.h"
 
-void paint_frame() {
+static std::vector<FrameStep> frame_steps() {
     // The buttons' shadows reach into the status strip, the text view's into the last-line
     // strip: each strip is cleared just before its label.
-    const std::vector<FrameStep> steps = {
+    return {
         {[] { top_n_label->paint(); }},     {[] { subtitle_label->paint(); }},
         {[] { top_entry->paint(); }},       {[] { scan_button->paint(); }},
         {[] { selftest_button->paint(); }}, {[] { example_button->paint(); }},
@@ -21,5 +23,58 @@ void paint_frame() {
         {[] { status_label->paint(); }},    {[] { results_view->paint(); }},
         {nullptr, 20, 520, 720, 22},        {[] { last_line_label->paint(); }},
     };
-    render_frame(display, main_window, steps);
+}
+
+void paint_frame() { render_frame(display, main_window, frame_steps()); }
+
+Pixmap paint_frame_pixmap(int& width, int& height, std::string& error) {
+    XWindowAttributes attrs;
+    if (!XGetWindowAttributes(display, main_window, &attrs)) {
+        error = "cannot read the size of the window for the screenshot";
+        return 0;
+    }
+    width = attrs.width;
+    height = attrs.height;
+    XSync(display, False);
+    clear_x_error();
+    Pixmap pixmap =
+        XCreatePixmap(display, main_window, static_cast<unsigned>(width),
+                      static_cast<unsigned>(height), static_cast<unsigned>(attrs.depth));
+    XSync(display, False);
+    const XErrorRecord refused = last_x_error();
+    if (refused.count) {
+        error = "cannot make a " + std::to_string(width) + "x" + std::to_string(height) +
+                " pixmap for the screenshot: " + x_error_text(display, refused);
+        return 0;
+    }
+
+    // Every widget draws into its own window field: point them all at the pixmap for this
+    // one frame.
+    Widget* const widgets[] = {top_n_label,     subtitle_label, top_entry,   scan_button,
+                               selftest_button, example_button, trend_check, status_label,
+                               results_view,    last_line_label};
+    for (Widget* w : widgets) w->window = pixmap;
+    const unsigned long background = window_background(display, DefaultScreen(display));
+    auto clear = [&](int x, int y, int w, int h) {
+        XSetForeground(display, default_gc, background);
+        XFillRectangle(display, pixmap, default_gc, x, y, static_cast<unsigned>(w),
+                       static_cast<unsigned>(h));
+    };
+    clear(0, 0, width, height);
+    for (const FrameStep& step : frame_steps()) {
+        if (step.paint)
+            step.paint();
+        else
+            clear(step.x, step.y, step.width, step.height);
+    }
+    for (Widget* w : widgets) w->window = main_window;
+
+    XSync(display, False);
+    const XErrorRecord failed = last_x_error();
+    if (failed.count) {
+        XFreePixmap(display, pixmap);
+        error = "cannot paint the screenshot's frame: " + x_error_text(display, failed);
+        return 0;
+    }
+    return pixmap;
 }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "app/frame_request.h"
 #include "app/gui_context.h"
 #include "app/gui_events.h"
 #include "app/gui_start.h"
@@ -33,6 +34,7 @@ int gui_main() {
         XNextEvent(display, &event);
         if (!handle_event(event)) break;
     }
+    end_frame_requests();
     // A screenshot may still be pending in the sampler: it must never see a closed display.
     close_display_guarded(display);
     registry.release();

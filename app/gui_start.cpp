@@ -1,5 +1,6 @@
 #include "app/gui_start.h"
 
+#include "app/frame_request.h"
 #include "app/gui_actions.h"
 #include "app/gui_context.h"
 #include "app/gui_frame.h"
@@ -7,7 +8,6 @@
 #include "app/gui_window.h"
 #include "app/identity.h"
 #include "app/options.h"
-#include "app/screenshot.h"
 #include "app/x_connection.h"
 #include "log/sampler.h"
 
@@ -19,7 +19,11 @@ static bool start_sampler_if_asked(const CommonOptions& options, std::string& er
     sampler_settings.interval = options.interval;
     sampler_settings.screenshot_path = options.screenshot_path;
     sampler_settings.verbosity = options.verbosity;
-    sampler_settings.capture = capture_window_png;
+    // The GUI thread paints the frame to capture into a pixmap: a grab of the window itself
+    // would show whatever covers it, and fail where it lies off the screen.
+    init_frame_requests(display);
+    sampler_settings.prepare = request_painted_frame;
+    sampler_settings.capture = capture_painted_frame_png;
     return start_sampler(display, main_window, app_name, log_columns, error);
 }
 

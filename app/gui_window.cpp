@@ -10,7 +10,7 @@
 
 static_assert(gui_event_mask == 163917, "the GUI's event mask");
 
-static unsigned long window_background(Display* dpy, int screen) {
+unsigned long window_background(Display* dpy, int screen) {
     if (app_theme) {
         const ThemeColor& c = app_theme->colors[0];
         XColor color{};

@@ -10,6 +10,9 @@ struct CommonOptions;
 constexpr long gui_event_mask = KeyPressMask | ButtonPressMask | ButtonReleaseMask |
                                 PointerMotionMask | ExposureMask | StructureNotifyMask;
 
+// The theme's window colour, or white without a theme or when the server refuses the colour.
+unsigned long window_background(Display* dpy, int screen);
+
 // Creates (does not map) the window: with fullscreen at (0, 0), two pixels smaller than the
 // screen; otherwise at (20, 20), width and height from options, 760 x 560 where they are 0.
 // Its background is the theme's window colour, or white without a theme or when the server

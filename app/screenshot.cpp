@@ -6,44 +6,115 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <vector>
+#include <map>
 
-// Pixels are split as 0xRRGGBB, the layout of the usual 24-bit TrueColor visual.
-static bool grab_rgb(Display* display, Window window, int width, int height,
-                     std::vector<unsigned char>& rgb) {
-    XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(width),
-                              static_cast<unsigned>(height), AllPlanes, ZPixmap);
-    if (!image) return false;
-    rgb.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 3, 0);
-    unsigned char* out = rgb.data();
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            unsigned long pixel = XGetPixel(image, x, y);
-            *out++ = static_cast<unsigned char>((pixel >> 16) & 0xff);
-            *out++ = static_cast<unsigned char>((pixel >> 8) & 0xff);
-            *out++ = static_cast<unsigned char>(pixel & 0xff);
-        }
+PixelFormat pixel_format_of(Display* display, const Visual* visual, Colormap colormap) {
+    const int screen = DefaultScreen(display);
+    if (!visual) {
+        visual = DefaultVisual(display, screen);
+        colormap = DefaultColormap(display, screen);
     }
-    XDestroyImage(image);
-    return true;
+    PixelFormat format;
+    format.visual_class = visual->c_class;
+    format.red_mask = visual->red_mask;
+    format.green_mask = visual->green_mask;
+    format.blue_mask = visual->blue_mask;
+    format.colormap = colormap ? colormap : DefaultColormap(display, screen);
+    return format;
 }
 
-bool capture_window_png(Display* display, Window window, int width, int height,
-                        const std::string& path, std::string& error) {
-    XWindowAttributes attributes;
-    if (XGetWindowAttributes(display, window, &attributes)) {
-        width = attributes.width;
-        height = attributes.height;
+XImage* read_drawable_pixels(Display* display, Drawable drawable, int width, int height) {
+    return XGetImage(display, drawable, 0, 0, static_cast<unsigned>(width),
+                     static_cast<unsigned>(height), AllPlanes, ZPixmap);
+}
+
+namespace {
+
+// One colour channel of a TrueColor pixel, widened or narrowed to 8 bits.
+struct Channel {
+    unsigned long mask = 0;
+    int shift = 0;
+    unsigned long max = 0;  // largest value of the channel's bits
+
+    explicit Channel(unsigned long m) : mask(m) {
+        if (!mask) return;
+        while (!((mask >> shift) & 1)) ++shift;
+        max = mask >> shift;
     }
+    unsigned char decode(unsigned long pixel) const {
+        if (!max) return 0;
+        const unsigned long v = (pixel & mask) >> shift;
+        return static_cast<unsigned char>((v * 255 + max / 2) / max);
+    }
+};
+
+void true_colour_to_rgb(XImage* image, int width, int height, const PixelFormat& format,
+                        unsigned char* out) {
+    const Channel red(format.red_mask), green(format.green_mask), blue(format.blue_mask);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const unsigned long pixel = XGetPixel(image, x, y);
+            *out++ = red.decode(pixel);
+            *out++ = green.decode(pixel);
+            *out++ = blue.decode(pixel);
+        }
+    }
+}
+
+// Every distinct pixel is looked up once, in requests of at most 65536 colours.
+void colour_map_to_rgb(Display* display, XImage* image, int width, int height,
+                       const PixelFormat& format, unsigned char* out) {
+    std::map<unsigned long, size_t> index;
+    std::vector<XColor> colours;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const unsigned long pixel = XGetPixel(image, x, y);
+            if (index.emplace(pixel, colours.size()).second) {
+                XColor colour{};
+                colour.pixel = pixel;
+                colours.push_back(colour);
+            }
+        }
+    }
+    for (size_t start = 0; start < colours.size(); start += 65536) {
+        const int count = static_cast<int>(std::min<size_t>(65536, colours.size() - start));
+        XQueryColors(display, format.colormap, colours.data() + start, count);
+    }
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const XColor& colour = colours[index[XGetPixel(image, x, y)]];
+            *out++ = static_cast<unsigned char>(colour.red >> 8);
+            *out++ = static_cast<unsigned char>(colour.green >> 8);
+            *out++ = static_cast<unsigned char>(colour.blue >> 8);
+        }
+    }
+}
+
+}  // namespace
+
+void image_to_rgb(Display* display, XImage* image, int width, int height, const PixelFormat& format,
+                  std::vector<unsigned char>& rgb) {
+    rgb.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 3, 0);
+    if (format.visual_class == TrueColor)
+        true_colour_to_rgb(image, width, height, format, rgb.data());
+    else
+        colour_map_to_rgb(display, image, width, height, format, rgb.data());
+}
+
+bool capture_drawable_png(Display* display, Drawable drawable, int width, int height,
+                          const PixelFormat& format, const std::string& path, std::string& error) {
     std::vector<unsigned char> rgb;
     // A window that has not been drawn yet grabs as black: give it up to two more chances.
     for (int retries = 0;; ++retries) {
         XSync(display, False);
         usleep(300000);
-        if (!grab_rgb(display, window, width, height, rgb)) {
+        XImage* image = read_drawable_pixels(display, drawable, width, height);
+        if (!image) {
             error = "XGetImage failed";
             return false;
         }
+        image_to_rgb(display, image, width, height, format, rgb);
+        XDestroyImage(image);
         bool black =
             std::all_of(rgb.begin(), rgb.end(), [](unsigned char byte) { return byte == 0; });
         if (!black) return write_png_rgb(path, width, height, rgb, error);
@@ -51,4 +122,18 @@ bool capture_window_png(Display* display, Window window, int width, int height,
     }
     error = "screenshot is solid black after retries";
     return false;
+}
+
+bool capture_window_png(Display* display, Window window, int width, int height,
+                        const std::string& path, std::string& error) {
+    XWindowAttributes attributes;
+    PixelFormat format;
+    if (XGetWindowAttributes(display, window, &attributes)) {
+        width = attributes.width;
+        height = attributes.height;
+        format = pixel_format_of(display, attributes.visual, attributes.colormap);
+    } else {
+        format = pixel_format_of(display, nullptr, 0);
+    }
+    return capture_drawable_png(display, window, width, height, format, path, error);
 }

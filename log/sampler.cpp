@@ -132,9 +132,14 @@ static void take_screenshot(Display* display, Window window, const SamplerSettin
     {
         std::lock_guard<std::mutex> lock(display_guard);
         if (display_closed) return;
-        XLockDisplay(display);
-        written = settings.capture(display, window, 0, 0, settings.screenshot_path, error);
-        XUnlockDisplay(display);
+        CapturePreparation prepared =
+            settings.prepare ? settings.prepare(display, window, error) : CapturePreparation::ready;
+        if (prepared == CapturePreparation::dropped) return;
+        if (prepared == CapturePreparation::ready) {
+            XLockDisplay(display);
+            written = settings.capture(display, window, 0, 0, settings.screenshot_path, error);
+            XUnlockDisplay(display);
+        }
     }
     if (!written) {
         std::fprintf(stderr, "error: %s\n", error.c_str());

@@ -18,12 +18,19 @@
 using CaptureFunction = bool (*)(Display* display, Window window, int width, int height,
                                  const std::string& path, std::string& error);
 
+// Run just before the capture, inside the display's life but without the display lock, so
+// that another thread can make the frame to be captured: ready (capture now), failed (error
+// set: the screenshot fails), dropped (the window went away: no screenshot).
+enum class CapturePreparation { ready, failed, dropped };
+using PrepareFunction = CapturePreparation (*)(Display* display, Window window, std::string& error);
+
 struct SamplerSettings {
     std::string logging_path;           // empty: no samples
     double interval = 5.0;              // seconds between samples, > 0
     std::string screenshot_path;        // empty: no screenshot
     int verbosity = 0;                  // -1 keeps "screenshot written to" off stderr
     CaptureFunction capture = nullptr;  // must be set when screenshot_path is
+    PrepareFunction prepare = nullptr;  // optional
 };
 
 // Read once when the thread starts.

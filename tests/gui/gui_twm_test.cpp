@@ -3,92 +3,30 @@
 // protocol errors that must not end the program.
 #include "tests/gui/gui_fixture.h"
 
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <fstream>
 #include <set>
 #include <thread>
 
+#include "tests/gui/twm_session.h"
 #include "tests/support/xvfb.h"
 
 namespace {
-
-// twm placing new windows without asking the user and without grabbing the server; the
-// core font "fixed" (twm's default fonts are not installed) in the C locale, so that a
-// font set is found.
-struct Twm {
-    pid_t pid = -1;
-    bool start(const std::string& display_name, const std::string& dir) {
-        const std::string config = dir + "/twmrc";
-        std::ofstream(config) << "RandomPlacement\nUsePPosition \"on\"\nNoGrabServer\n"
-                                 "TitleFont \"fixed\"\nResizeFont \"fixed\"\nMenuFont \"fixed\"\n"
-                                 "IconFont \"fixed\"\nIconManagerFont \"fixed\"\n";
-        pid = fork();
-        if (pid == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGTERM);  // gone with the test, even a killed one
-            int devnull = open("/dev/null", O_RDWR);
-            dup2(devnull, 1);
-            dup2(devnull, 2);
-            setenv("LC_ALL", "C", 1);
-            execlp("twm", "twm", "-display", display_name.c_str(), "-f", config.c_str(),
-                   static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        return pid > 0;
-    }
-    ~Twm() {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            kill(pid, SIGCONT);  // a test may have left it stopped, and a stopped twm never ends
-            waitpid(pid, nullptr, 0);
-        }
-    }
-};
 
 class GuiUnderTwm : public testing::Test {
   protected:
     TempDir dir;
     XvfbServer server;
-    Twm twm;
+    TwmSession twm;
     Display* dpy = nullptr;
-    Window probe = 0;
 
     void SetUp() override {
         std::string error;
         if (!server.start(error)) GTEST_SKIP() << error;
         dpy = XOpenDisplay(server.display_name.c_str());
         ASSERT_NE(dpy, nullptr);
-        ASSERT_TRUE(twm.start(server.display_name, dir.path));
-        // twm is in charge once it redirects the root window's children
-        ASSERT_TRUE(wait_until(
-            [&] {
-                XWindowAttributes attrs;
-                return XGetWindowAttributes(dpy, DefaultRootWindow(dpy), &attrs) &&
-                       (attrs.all_event_masks & SubstructureRedirectMask);
-            },
-            10))
-            << "twm did not start";
-        // It redirects early in its start-up and may still grab the server after that (and it
-        // grabs while it unframes a window); once it has framed a window of ours that stays,
-        // it is idle in its event loop, safe to stop.
-        probe = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 50, 50, 0, 0, 0);
-        XMapWindow(dpy, probe);
-        ASSERT_TRUE(wait_until(
-            [&] {
-                Window root, parent, *children = nullptr;
-                unsigned count = 0;
-                if (!XQueryTree(dpy, probe, &root, &parent, &children, &count)) return false;
-                if (children) XFree(children);
-                return parent != root;
-            },
-            10))
-            << "twm did not frame a window";
-        XSync(dpy, False);
+        ASSERT_TRUE(twm.start(dpy, server.display_name, dir.path)) << "twm did not start";
     }
     void TearDown() override {
         if (dpy) XCloseDisplay(dpy);

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,6 +30,10 @@ bool XvfbServer::start(std::string& error, const std::string& screen) {
         dup2(devnull, 0);
         dup2(devnull, 1);
         dup2(devnull, 2);
+        if (data_limit) {
+            const rlimit limit{data_limit, data_limit};
+            setrlimit(RLIMIT_DATA, &limit);
+        }
         std::string fd = std::to_string(fds[1]);
         execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
                "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));

@@ -1,12 +1,15 @@
 // A private X server for tests that draw: started on a free display, stopped at exit.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <sys/types.h>
 
 struct XvfbServer {
     pid_t pid = -1;
     std::string display_name;  // ":N"
+    // When not 0, the server's RLIMIT_DATA in bytes: large pixmaps are refused with BadAlloc.
+    size_t data_limit = 0;
 
     // Starts Xvfb with the given screen (WxHxD) and waits until it accepts clients.
     bool start(std::string& error, const std::string& screen = "1280x1024x24");

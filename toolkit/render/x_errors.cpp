@@ -17,3 +17,9 @@ void install_x_error_handler() { XSetErrorHandler(record_x_error); }
 XErrorRecord last_x_error() { return x_error_record; }
 
 void clear_x_error() { x_error_record = XErrorRecord{}; }
+
+std::string x_error_text(Display* display, const XErrorRecord& record) {
+    char text[256] = {};
+    XGetErrorText(display, record.error_code, text, sizeof text);
+    return text;
+}

@@ -3,6 +3,8 @@
 
 #include <X11/Xlib.h>
 
+#include <string>
+
 // The latest error since the last clear; count 0 means none.
 struct XErrorRecord {
     int count = 0;
@@ -19,3 +21,7 @@ void install_x_error_handler();
 
 XErrorRecord last_x_error();
 void clear_x_error();
+
+// The error's name and meaning as the server's error database gives them, e.g.
+// "BadAlloc (insufficient resources for operation)". Makes no request.
+std::string x_error_text(Display* display, const XErrorRecord& record);
