@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cerrno>
 #include <mutex>
 #include <thread>
 
@@ -20,21 +21,30 @@ SamplerSettings sampler_settings;
 std::atomic<int> stop_requested{0};
 int wake_pipe[2] = {-1, -1};
 
-static const double screenshot_delay = 2.0;
-
 // Guards the display between the sampler's capture and gui_main's close; never held
 // together with log_mutex, and never destroyed, so the main thread's exit cannot pull it
 // from under a sampler that is still running.
 static std::mutex& display_guard = *new std::mutex;
 static bool display_closed = false;
 
+static double steady_seconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+const SamplerClock steady_sampler_clock = {steady_seconds, wait_readable_for};
+
+// The write end is non-blocking: a burst of signals that fills the pipe must never park the
+// handler (and with it the thread it interrupted) in write.
 void on_stop_signal(int) {
+    int saved_errno = errno;
     stop_requested.store(1);
     if (wake_pipe[1] >= 0) {
         const char byte = 1;
         ssize_t ignored = write(wake_pipe[1], &byte, 1);
         (void)ignored;
     }
+    errno = saved_errno;
 }
 
 std::vector<std::string> parse_meminfo(std::string_view text) {
@@ -74,12 +84,18 @@ std::vector<std::string> read_meminfo_file(const char* path) {
 
 std::vector<std::string> read_meminfo() { return read_meminfo_file("/proc/meminfo"); }
 
+static double effective_interval(double interval) {
+    return interval > min_sample_interval ? interval : min_sample_interval;
+}
+
 double next_sample_time(double next_sample_at, double elapsed, double interval) {
+    interval = effective_interval(interval);
     double next = next_sample_at + interval;
     return elapsed >= next ? elapsed + interval : next;
 }
 
-double wait_seconds(bool screenshot, bool logging, double next_sample_at, double elapsed) {
+double wait_seconds(bool screenshot, bool logging, double next_sample_at, double elapsed,
+                    double screenshot_delay) {
     if (screenshot && logging)
         return (next_sample_at >= screenshot_delay ? screenshot_delay : next_sample_at) - elapsed;
     if (screenshot) return screenshot_delay - elapsed;
@@ -90,7 +106,7 @@ double wait_seconds(bool screenshot, bool logging, double next_sample_at, double
 
 bool start_sampler(Display* display, Window window, const std::string& app,
                    const std::vector<std::string>& columns, std::string& error) {
-    open_pipe(wake_pipe);
+    open_nonblocking_pipe(wake_pipe);
     if (!sampler_settings.logging_path.empty()) {
         if (!gui_log.open(sampler_settings.logging_path, app, columns, error)) return false;
         std::atexit(write_shutdown_row);
@@ -115,7 +131,7 @@ static void take_sample() {
 
 // _exit skips stdio's exit flush: push out what the GUI echoed on stdout, unless another
 // thread is in the middle of writing it.
-[[noreturn]] static void end_process(int status) {
+void end_sampled_process(int status) {
     write_shutdown_row();
     if (ftrylockfile(stdout) == 0) {
         fflush_unlocked(stdout);
@@ -143,37 +159,50 @@ static void take_screenshot(Display* display, Window window, const SamplerSettin
     }
     if (!written) {
         std::fprintf(stderr, "error: %s\n", error.c_str());
-        end_process(1);
+        end_sampled_process(1);
     }
     if (settings.verbosity >= 0)
         std::fprintf(stderr, "screenshot written to %s\n", settings.screenshot_path.c_str());
-    end_process(0);
+    end_sampled_process(0);
+}
+
+SamplerRun begin_sampler_run(const SamplerSettings& settings, const SamplerClock& clock) {
+    SamplerRun run;
+    run.start = clock.now();
+    run.logging = !settings.logging_path.empty();
+    run.screenshot = !settings.screenshot_path.empty();
+    if (run.logging) {
+        take_sample();
+        run.next_sample_at = effective_interval(settings.interval);
+    }
+    return run;
+}
+
+SamplerWake run_sampler_until_wake(const SamplerSettings& settings, const SamplerClock& clock,
+                                   SamplerRun& run) {
+    while (stop_requested.load() == 0) {
+        double elapsed = clock.now() - run.start;
+        if (run.screenshot && elapsed >= settings.screenshot_delay) return SamplerWake::screenshot;
+        if (run.logging && elapsed >= run.next_sample_at) {
+            take_sample();
+            run.next_sample_at = next_sample_time(run.next_sample_at, elapsed, settings.interval);
+        }
+        double wait = wait_seconds(run.screenshot, run.logging, run.next_sample_at, elapsed,
+                                   settings.screenshot_delay);
+        if (wait > 0) {
+            clock.wait_readable_for(wake_pipe[0], wait);
+            drain_pipe(wake_pipe[0]);
+        }
+    }
+    return SamplerWake::stop;
 }
 
 void sampler_main(Display* display, Window window) {
     const SamplerSettings settings = sampler_settings;
-    const auto start = std::chrono::steady_clock::now();
-    const bool logging = !settings.logging_path.empty();
-    bool screenshot = !settings.screenshot_path.empty();
-    double next_sample_at = 0;
-    if (logging) {
-        take_sample();
-        next_sample_at = settings.interval;
+    SamplerRun run = begin_sampler_run(settings, steady_sampler_clock);
+    while (run_sampler_until_wake(settings, steady_sampler_clock, run) == SamplerWake::screenshot) {
+        take_screenshot(display, window, settings);  // returns only when the display is closed
+        run.screenshot = false;
     }
-    while (stop_requested.load() == 0) {
-        auto since = std::chrono::duration_cast<std::chrono::milliseconds>(
-            std::chrono::steady_clock::now() - start);
-        double elapsed = static_cast<double>(since.count()) / 1000.0;
-        if (screenshot && elapsed >= screenshot_delay) {
-            take_screenshot(display, window, settings);
-            screenshot = false;
-        }
-        if (logging && elapsed >= next_sample_at) {
-            take_sample();
-            next_sample_at = next_sample_time(next_sample_at, elapsed, settings.interval);
-        }
-        double wait = wait_seconds(screenshot, logging, next_sample_at, elapsed);
-        if (wait > 0) wait_readable_for(wake_pipe[0], wait);
-    }
-    end_process(0);
+    end_sampled_process(0);
 }

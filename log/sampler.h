@@ -1,5 +1,6 @@
 // The GUI's background thread: memory samples into the CSV log at a fixed interval, the
 // screenshot two seconds after start, and an orderly end of the process on SIGINT/SIGTERM.
+// The schedule runs on a SamplerClock, so that tests can drive it without waiting.
 //
 // gui_main fills sampler_settings, calls start_sampler before mapping its window, and closes
 // the display with close_display_guarded so that a pending screenshot never touches a
@@ -28,10 +29,34 @@ struct SamplerSettings {
     std::string logging_path;           // empty: no samples
     double interval = 5.0;              // seconds between samples, > 0
     std::string screenshot_path;        // empty: no screenshot
+    double screenshot_delay = 2.0;      // seconds from start to the screenshot
     int verbosity = 0;                  // -1 keeps "screenshot written to" off stderr
     CaptureFunction capture = nullptr;  // must be set when screenshot_path is
     PrepareFunction prepare = nullptr;  // optional
 };
+
+// Samples are never closer than this, however small the interval: an interval too small to
+// move the clock would otherwise sample as fast as the disk takes rows.
+constexpr double min_sample_interval = 0.001;
+
+// The sampler's time: seconds on a clock that never goes back, and a sleep of at most
+// `seconds` that ends early when fd becomes readable (fd -1: the whole time).
+struct SamplerClock {
+    double (*now)();
+    void (*wait_readable_for)(int fd, double seconds);
+};
+// The program's clock: the steady clock and sys/monotonic_wait.
+extern const SamplerClock steady_sampler_clock;
+
+// Where one run of the schedule stands.
+struct SamplerRun {
+    double start = 0;           // clock reading when the run began
+    double next_sample_at = 0;  // seconds after start
+    bool logging = false;
+    bool screenshot = false;  // still due
+};
+
+enum class SamplerWake { stop, screenshot };
 
 // Read once when the thread starts.
 extern SamplerSettings sampler_settings;
@@ -41,7 +66,8 @@ extern std::atomic<int> stop_requested;
 // Read end [0] and write end [1] of the self-pipe that wakes the sampler; -1 until created.
 extern int wake_pipe[2];
 
-// Sets stop_requested and writes one byte to the wake pipe; nothing else (signal-safe).
+// Sets stop_requested and writes one byte to the wake pipe without blocking (a full pipe
+// already wakes the sampler); nothing else (signal-safe).
 void on_stop_signal(int signal_number);
 
 // MemAvailable, MemFree and SwapFree in kB as decimal texts; "0" for a missing key, all
@@ -51,7 +77,7 @@ std::vector<std::string> read_meminfo_file(const char* path);
 // The same three figures from the text of a meminfo file.
 std::vector<std::string> parse_meminfo(std::string_view text);
 
-// Only when a log or a screenshot is wanted: creates the wake pipe, opens gui_log at
+// Only when a log or a screenshot is wanted: creates the non-blocking wake pipe, opens gui_log at
 // sampler_settings.logging_path when it is set (registering write_shutdown_row with
 // atexit), installs on_stop_signal for SIGTERM and SIGINT and starts sampler_main
 // detached. False with error set when the log cannot be opened; no handler or thread is
@@ -62,13 +88,28 @@ bool start_sampler(Display* display, Window window, const std::string& app,
 // The thread body; never returns.
 [[noreturn]] void sampler_main(Display* display, Window window);
 
+// Starts a run at clock.now(): the first sample at once when logging.
+SamplerRun begin_sampler_run(const SamplerSettings& settings, const SamplerClock& clock);
+// Samples into gui_log whenever one is due and sleeps in between, draining the wake pipe
+// after each sleep; returns when a stop is requested or the screenshot is due.
+SamplerWake run_sampler_until_wake(const SamplerSettings& settings, const SamplerClock& clock,
+                                   SamplerRun& run);
+
+// Writes the log's shutdown row (when one is open), flushes stdout unless another thread is
+// writing it, and ends the process with status at once: no exit handlers or destructors
+// run under a sampler that may still be working.
+[[noreturn]] void end_sampled_process(int status);
+
 // Use in place of XCloseDisplay while the sampler may run: waits for a capture in progress
 // to finish, then closes the display; the sampler drops its screenshot after that.
 void close_display_guarded(Display* display);
 
 // When the sample after one taken at `elapsed` is due: one interval on, or one interval
-// from now when the schedule has fallen behind (missed samples are not made up).
+// from now when the schedule has fallen behind (missed samples are not made up). An interval
+// below min_sample_interval counts as min_sample_interval.
 double next_sample_time(double next_sample_at, double elapsed, double interval);
 
-// How long to sleep before the next due event: the screenshot at 2 s or the next sample.
-double wait_seconds(bool screenshot, bool logging, double next_sample_at, double elapsed);
+// How long to sleep before the next due event: the screenshot at screenshot_delay or the
+// next sample.
+double wait_seconds(bool screenshot, bool logging, double next_sample_at, double elapsed,
+                    double screenshot_delay);

@@ -43,8 +43,9 @@ const std::string mock_output = expected_example_report;
 const std::string version_text = "pagelore 1.0.0\n";
 const std::string unknown_logic = "pagelore: unknown logic command\n";
 const std::string no_display = "pagelore: cannot open display\n";
-// Nothing listens here, so a run that wrongly took the GUI branch fails visibly.
-const std::string display_set = "DISPLAY=:987";
+// A socket path that nothing can ever create (no file can be made under /proc/self), so a
+// run that wrongly took the GUI branch fails visibly, whatever servers this machine runs.
+const std::string display_set = "DISPLAY=/proc/self/no-x-server:0";
 
 std::string usage_error(const std::string& message) {
     return "error: " + message + "\n" + usage_text;

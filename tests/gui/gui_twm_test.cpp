@@ -5,14 +5,30 @@
 
 #include <signal.h>
 
-#include <chrono>
+#include <cstring>
 #include <set>
-#include <thread>
 
+#include "tests/gui/request_recorder.h"
 #include "tests/gui/twm_session.h"
 #include "tests/support/xvfb.h"
 
 namespace {
+
+// The GUI's top-level window while no window manager has mapped it yet; 0 when none.
+Window unmapped_gui_window(Display* dpy) {
+    Window root, parent, *children = nullptr, found = 0;
+    unsigned count = 0;
+    if (!XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &count)) return 0;
+    for (unsigned i = 0; i < count && !found; ++i) {
+        char* name = nullptr;
+        if (XFetchName(dpy, children[i], &name) && name &&
+            std::strcmp(name, "pagelore - larchpane") == 0)
+            found = children[i];
+        if (name) XFree(name);
+    }
+    if (children) XFree(children);
+    return found;
+}
 
 class GuiUnderTwm : public testing::Test {
   protected:
@@ -40,7 +56,10 @@ TEST_F(GuiUnderTwm, RunsInAFrameAndClosesWithStatusZero) {
     GuiProcess gui;
     ASSERT_TRUE(gui.start({"--theme", "dracula"}, server.display_name, dir.path));
     ASSERT_TRUE(wait_until([&] { return gui.out() == example_report; }, 10)) << gui.err();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The launch frame and its errors are behind it once the GUI has handled a later event.
+    Window unmapped = unmapped_gui_window(dpy);
+    ASSERT_NE(unmapped, 0u);
+    ASSERT_TRUE(wait_events_handled(dpy, unmapped, 20)) << gui.err();
     EXPECT_TRUE(gui.running()) << gui.err();
     kill(twm.pid, SIGCONT);
 

@@ -7,13 +7,12 @@
 
 #include <signal.h>
 
-#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <set>
-#include <thread>
 
 #include "app/theme.h"
+#include "tests/gui/request_recorder.h"
 #include "tests/support/run_process.h"
 #include "tests/support/xvfb.h"
 
@@ -43,7 +42,7 @@ TEST_F(GuiWindow, LaunchShowsTheExampleOnceAndClosingExitsZeroWithOneShutdownRow
 
     // Another protocol word is not a close request.
     send_protocol_message(dpy, window, XInternAtom(dpy, "WM_TAKE_FOCUS", False));
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(wait_events_handled(dpy, window, 20)) << gui.err();
     EXPECT_TRUE(gui.running());
 
     EXPECT_EQ(close_gui(gui, window), 0);

@@ -9,10 +9,14 @@ static void on_intercepted(XPointer closure, XRecordInterceptData* intercepted) 
     if (intercepted->category == XRecordFromClient && intercepted->data) {
         const unsigned char* request = intercepted->data;
         self->counts[request[0]]++;
-        self->last_request = std::chrono::steady_clock::now();
         if (request[0] == X_CopyArea && intercepted->data_len * 4 >= sizeof(xCopyAreaReq)) {
             const xCopyAreaReq* copy = reinterpret_cast<const xCopyAreaReq*>(request);
-            self->copies.push_back({copy->width, copy->height});
+            self->copies.push_back({copy->width, copy->height, copy->dstDrawable});
+        }
+        if (request[0] == X_ClearArea && intercepted->data_len * 4 >= sizeof(xClearAreaReq)) {
+            const xClearAreaReq* clear = reinterpret_cast<const xClearAreaReq*>(request);
+            if (clear->x == 0 && clear->y == 0 && clear->width == 0 && clear->height == 0)
+                self->window_clears++;
         }
     }
     XRecordFreeData(intercepted);
@@ -51,6 +55,7 @@ void RequestRecorder::reset() {
     pump();
     counts.clear();
     copies.clear();
+    window_clears = 0;
 }
 
 int RequestRecorder::count(int opcode) const {
@@ -58,14 +63,10 @@ int RequestRecorder::count(int opcode) const {
     return it == counts.end() ? 0 : it->second;
 }
 
-bool RequestRecorder::wait_quiet(double quiet, double timeout) {
-    return wait_until(
-        [&] {
-            pump();
-            return std::chrono::duration<double>(std::chrono::steady_clock::now() - last_request)
-                       .count() >= quiet;
-        },
-        timeout);
+int RequestRecorder::copies_into(XID destination) const {
+    int n = 0;
+    for (const CopyAreaSize& copy : copies) n += copy.destination == destination;
+    return n;
 }
 
 void RequestRecorder::stop() {
@@ -101,4 +102,34 @@ bool is_painting_request(int opcode) {
     default:
         return false;
     }
+}
+
+void send_full_expose(Display* dpy, Window window) {
+    XWindowAttributes attrs{};
+    XGetWindowAttributes(dpy, window, &attrs);
+    XEvent expose{};
+    expose.xexpose.type = Expose;
+    expose.xexpose.window = window;
+    expose.xexpose.width = attrs.width;
+    expose.xexpose.height = attrs.height;
+    XSendEvent(dpy, window, False, ExposureMask, &expose);
+    XSync(dpy, False);
+}
+
+bool wait_events_handled(Display* dpy, Window window, double timeout) {
+    RequestRecorder recorder;
+    std::string error;
+    if (!recorder.start(DisplayString(dpy), window, error)) return false;
+    XWindowAttributes attrs{};
+    bool viewable = XGetWindowAttributes(dpy, window, &attrs) && attrs.map_state == IsViewable;
+    send_full_expose(dpy, window);
+    return wait_until(
+        [&] {
+            recorder.pump();
+            if (viewable) return recorder.copies_into(window) > 0;
+            for (const auto& [opcode, count] : recorder.counts)
+                if (count > 0 && (opcode == X_CopyArea || is_painting_request(opcode))) return true;
+            return false;
+        },
+        timeout);
 }

@@ -5,7 +5,6 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/record.h>
 
-#include <chrono>
 #include <map>
 #include <string>
 #include <vector>
@@ -13,6 +12,7 @@
 struct CopyAreaSize {
     int width = 0;
     int height = 0;
+    XID destination = 0;
 };
 
 struct RequestRecorder {
@@ -21,7 +21,7 @@ struct RequestRecorder {
     XRecordContext context = 0;
     std::map<int, int> counts;  // by major opcode
     std::vector<CopyAreaSize> copies;
-    std::chrono::steady_clock::time_point last_request = std::chrono::steady_clock::now();
+    int window_clears = 0;  // ClearArea of a whole window (XClearWindow): a frame begins
 
     // Records the client that owns resource (e.g. its window) on display_name.
     bool start(const std::string& display_name, XID resource, std::string& error);
@@ -29,11 +29,22 @@ struct RequestRecorder {
     void pump();
     void reset();
     int count(int opcode) const;
-    // Until no request came for quiet seconds.
-    bool wait_quiet(double quiet, double timeout);
+    // CopyArea requests so far that drew into destination.
+    int copies_into(XID destination) const;
     void stop();
     ~RequestRecorder() { stop(); }
 };
 
 // Requests that draw into a window or fetch its pixels: any of them means a repaint.
 bool is_painting_request(int opcode);
+
+// Sends the window a synthetic Expose of its whole size, as the server sends one.
+void send_full_expose(Display* dpy, Window window);
+
+// Sends the window a synthetic full-size Expose and waits, at most timeout seconds, until the
+// client that owns it answers. Events are handled in order, so every event sent to it before
+// has been handled by then. A viewable window must keep a snapshot (retained or dirty mode):
+// the answer is then its one copy into the window, which nothing else sends. An unviewable
+// window has no snapshot and answers with a frame, which a frame still under way when the
+// wait began can pass for. False on timeout.
+bool wait_events_handled(Display* dpy, Window window, double timeout);

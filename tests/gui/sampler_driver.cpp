@@ -1,24 +1,34 @@
 // Starts the sampler the way the GUI does, over a real window painted with the band pattern,
 // so tests can watch it end the process.
 //
-//   sampler_driver [--log PATH] [--interval S] [--screenshot PATH] [--verbosity N]
-//                  [--close-at S --live S]
+//   sampler_driver [--log PATH] [--interval S] [--screenshot PATH] [--screenshot-delay S]
+//                  [--verbosity N] [--close-then-exit-at-lines N] [--hold-capture XVFB_PID]
+//                  [--gui-connection 1]
 //
-// Without --close-at the main thread sits in XNextEvent like the GUI's event loop. With it,
-// the display is closed through close_display_guarded at S seconds and the process returns
-// from main at --live seconds (a normal exit).
+// By default the main thread sits in XNextEvent like the GUI's event loop.
+// --close-then-exit-at-lines closes the display through close_display_guarded as soon as the
+// sampler runs, waits until the log holds N lines and returns from main (a normal exit).
+// --hold-capture stops the X server with SIGSTOP just before the capture and says
+// "holding capture, wake pipe FD" on stderr, so the capture hangs until the server goes on.
+// --gui-connection opens the display as the GUI does (a lost server ends the run) and says
+// "exit handlers ran" on stderr if the process ends through exit().
 #include "app/screenshot.h"
+#include "app/x_connection.h"
 #include "log/sampler.h"
 #include "tests/gui/band_pattern.h"
 
 #include <poll.h>
+#include <signal.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
-#include <thread>
 
 static void paint_bands(Display* display, Window window, int width, int height) {
     GC gc = DefaultGC(display, DefaultScreen(display));
@@ -33,13 +43,46 @@ static void paint_bands(Display* display, Window window, int width, int height) 
     XFlush(display);
 }
 
-static double seconds_since(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+static pid_t held_server = -1;
+
+static void say(const std::string& text) {
+    ssize_t ignored = write(2, text.data(), text.size());
+    (void)ignored;
+}
+
+static bool held_capture(Display* display, Window window, int width, int height,
+                         const std::string& path, std::string& error) {
+    kill(held_server, SIGSTOP);
+    say("holding capture, wake pipe " + std::to_string(wake_pipe[0]) + "\n");
+    return capture_window_png(display, window, width, height, path, error);
+}
+
+static void report_exit_handlers() { say("exit handlers ran\n"); }
+
+static long lines_in(const std::string& path) {
+    std::ifstream in(path);
+    return static_cast<long>(std::count(std::istreambuf_iterator<char>(in), {}, '\n'));
+}
+
+// Waits (at most 30 s) until the file at path holds `lines` lines, woken by inotify.
+static bool wait_for_lines(const std::string& path, long lines) {
+    int watch = inotify_init1(IN_CLOEXEC);
+    inotify_add_watch(watch, path.c_str(), IN_MODIFY);
+    for (int round = 0; round < 300 && lines_in(path) < lines; ++round) {
+        pollfd p{watch, POLLIN, 0};
+        if (poll(&p, 1, 100) > 0) {
+            char events[4096];
+            ssize_t ignored = read(watch, events, sizeof events);
+            (void)ignored;
+        }
+    }
+    close(watch);
+    return lines_in(path) >= lines;
 }
 
 int main(int argc, char** argv) {
-    const auto start = std::chrono::steady_clock::now();
-    double close_at = -1, live = 0;
+    long exit_at_lines = -1;
+    bool gui_connection = false;
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string name = argv[i];
         const char* value = argv[i + 1];
@@ -49,21 +92,26 @@ int main(int argc, char** argv) {
             sampler_settings.interval = std::atof(value);
         else if (name == "--screenshot")
             sampler_settings.screenshot_path = value;
+        else if (name == "--screenshot-delay")
+            sampler_settings.screenshot_delay = std::atof(value);
         else if (name == "--verbosity")
             sampler_settings.verbosity = std::atoi(value);
-        else if (name == "--close-at")
-            close_at = std::atof(value);
-        else if (name == "--live")
-            live = std::atof(value);
+        else if (name == "--close-then-exit-at-lines")
+            exit_at_lines = std::atol(value);
+        else if (name == "--hold-capture")
+            held_server = static_cast<pid_t>(std::atol(value));
+        else if (name == "--gui-connection")
+            gui_connection = true;
     }
-    sampler_settings.capture = capture_window_png;
+    sampler_settings.capture = held_server > 0 ? held_capture : capture_window_png;
 
     XInitThreads();
-    Display* display = XOpenDisplay(nullptr);
+    Display* display = gui_connection ? open_gui_display() : XOpenDisplay(nullptr);
     if (!display) {
         std::fprintf(stderr, "driver: cannot open display\n");
         return 3;
     }
+    if (gui_connection) std::atexit(report_exit_handlers);
     int screen = DefaultScreen(display);
     if (DefaultDepth(display, screen) != 24) {
         std::fprintf(stderr, "driver: needs a 24-bit screen\n");
@@ -79,31 +127,18 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "error: %s\n", error.c_str());
         std::exit(2);
     }
+    if (exit_at_lines >= 0) {
+        close_display_guarded(display);
+        return wait_for_lines(sampler_settings.logging_path, exit_at_lines) ? 0 : 4;
+    }
     XSelectInput(display, window, ExposureMask);
     XMapWindow(display, window);
     // Left in stdout's buffer, as the GUI's own report echo may be when the sampler ends the run.
     std::printf("window shown\n");
-
-    if (close_at < 0) {
-        for (;;) {
-            XEvent event;
-            XNextEvent(display, &event);
-            if (event.type == Expose && event.xexpose.count == 0)
-                paint_bands(display, window, width, height);
-        }
+    for (;;) {
+        XEvent event;
+        XNextEvent(display, &event);
+        if (event.type == Expose && event.xexpose.count == 0)
+            paint_bands(display, window, width, height);
     }
-    while (seconds_since(start) < close_at) {
-        while (XPending(display)) {
-            XEvent event;
-            XNextEvent(display, &event);
-            if (event.type == Expose && event.xexpose.count == 0)
-                paint_bands(display, window, width, height);
-        }
-        pollfd p{ConnectionNumber(display), POLLIN, 0};
-        poll(&p, 1, 20);
-    }
-    close_display_guarded(display);
-    double left = live - seconds_since(start);
-    if (left > 0) std::this_thread::sleep_for(std::chrono::duration<double>(left));
-    return 0;
 }

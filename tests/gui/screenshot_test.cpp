@@ -2,12 +2,13 @@
 #include <gtest/gtest.h>
 
 #include "app/screenshot.h"
+#include "tests/gui/gui_session.h"
 #include "tests/gui/png_file.h"
+#include "tests/gui/request_recorder.h"
 #include "tests/support/xvfb.h"
 
 #include <X11/Xlib.h>
-
-#include <chrono>
+#include <X11/Xproto.h>
 
 namespace {
 
@@ -19,6 +20,7 @@ class Capture : public testing::Test {
     Display* display = nullptr;
     Window window = 0;
     TempDir dir;
+    RequestRecorder recorder;  // our own connection's requests
 
     void SetUp() override {
         std::string error;
@@ -50,11 +52,24 @@ class Capture : public testing::Test {
         XFillRectangle(display, window, gc, x, y, width, height);
     }
 
-    // Grabs with the size left to the window, as the sampler does; reports the time taken.
-    bool capture(const std::string& path, std::string& error, double& seconds) {
-        auto start = std::chrono::steady_clock::now();
+    // Grabs with the size left to the window, as the sampler does; counts the grabs it made.
+    bool capture(const std::string& path, std::string& error, int& grabs) {
+        if (!recorder.data) {
+            std::string why;
+            EXPECT_TRUE(recorder.start(DisplayString(display), window, why)) << why;
+        }
+        recorder.reset();
         bool ok = capture_window_png(display, window, 0, 0, path, error);
-        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        // A request the capture never makes: once it is recorded, so is all that came before.
+        XNoOp(display);
+        XSync(display, False);
+        EXPECT_TRUE(wait_until(
+            [&] {
+                recorder.pump();
+                return recorder.count(X_NoOperation) > 0;
+            },
+            20));
+        grabs = recorder.count(X_GetImage);
         return ok;
     }
 };
@@ -69,8 +84,9 @@ TEST_F(Capture, FileHoldsExactlyThePaintedColours) {
     const unsigned long colours[4] = {0xff0000, 0x00ff00, 0x0000ff, 0x123456};
     for (int q = 0; q < 4; ++q) fill(colours[q], q % 2 * 32, q / 2 * 24, 32, 24);
     std::string path = dir.path + "/quadrants.png", error;
-    double seconds;
-    ASSERT_TRUE(capture(path, error, seconds)) << error;
+    int grabs = 0;
+    ASSERT_TRUE(capture(path, error, grabs)) << error;
+    EXPECT_EQ(grabs, 1);
     DecodedPng image;
     ASSERT_TRUE(decode_png(path, image, error)) << error;
     ASSERT_EQ(image.width, 64);
@@ -84,9 +100,9 @@ TEST_F(Capture, OneFaintPixelInTheFirstGrabIsEnough) {
     open_window(40, 30);
     fill(0x000001, 39, 29, 1, 1);
     std::string path = dir.path + "/faint.png", error;
-    double seconds;
-    ASSERT_TRUE(capture(path, error, seconds)) << error;
-    EXPECT_LT(seconds, 0.6) << "a second grab was made";
+    int grabs = 0;
+    ASSERT_TRUE(capture(path, error, grabs)) << error;
+    EXPECT_EQ(grabs, 1) << "a second grab was made";
     DecodedPng image;
     ASSERT_TRUE(decode_png(path, image, error)) << error;
     EXPECT_EQ(pixel_at(image, 39, 29), 0x000001u);
@@ -98,20 +114,20 @@ TEST_F(Capture, FailuresWriteNoFile) {
         const char* what;
         bool map;
         std::string error;
-        double min_seconds;
+        int grabs;
     };
     const std::vector<Case> cases = {
-        {"black window, three grabs", true, "screenshot is solid black after retries", 0.9},
-        {"window never mapped", false, "XGetImage failed", 0.3},
+        {"black window, three grabs", true, "screenshot is solid black after retries", 3},
+        {"window never mapped", false, "XGetImage failed", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         open_window(30, 20, c.map);
         std::string path = dir.path + "/none.png", error;
-        double seconds;
-        EXPECT_FALSE(capture(path, error, seconds));
+        int grabs = 0;
+        EXPECT_FALSE(capture(path, error, grabs));
         EXPECT_EQ(error, c.error);
-        EXPECT_GE(seconds, c.min_seconds);
+        EXPECT_EQ(grabs, c.grabs);
         EXPECT_FALSE(path_exists(path));
         XDestroyWindow(display, window);
     }

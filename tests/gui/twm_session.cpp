@@ -52,10 +52,11 @@ bool TwmSession::start(Display* dpy, const std::string& display_name, const std:
     return framed;
 }
 
+// SIGKILL: twm may miss a SIGTERM that comes while it waits for events (it only looks at the
+// request on its next event), and a test may have left it stopped.
 TwmSession::~TwmSession() {
     if (pid > 0) {
-        kill(pid, SIGTERM);
-        kill(pid, SIGCONT);  // a test may have left it stopped, and a stopped twm never ends
+        kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
     }
 }

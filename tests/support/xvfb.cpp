@@ -17,6 +17,7 @@ bool XvfbServer::start(std::string& error, const std::string& screen) {
         error = "pipe failed";
         return false;
     }
+    owner = getpid();
     pid = fork();
     if (pid < 0) {
         error = "fork failed";
@@ -62,7 +63,7 @@ bool XvfbServer::start(std::string& error, const std::string& screen) {
 }
 
 void XvfbServer::stop() {
-    if (pid > 0) {
+    if (pid > 0 && getpid() == owner) {
         kill(pid, SIGTERM);
         waitpid(pid, nullptr, 0);
     }

@@ -7,12 +7,14 @@
 
 struct XvfbServer {
     pid_t pid = -1;
+    pid_t owner = -1;          // the process that started it; only that one stops it
     std::string display_name;  // ":N"
     // When not 0, the server's RLIMIT_DATA in bytes: large pixmaps are refused with BadAlloc.
     size_t data_limit = 0;
 
     // Starts Xvfb with the given screen (WxHxD) and waits until it accepts clients.
     bool start(std::string& error, const std::string& screen = "1280x1024x24");
+    // Stops the server; in a forked child (run_in_child) only forgets it.
     void stop();
     ~XvfbServer() { stop(); }
 };

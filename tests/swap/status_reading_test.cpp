@@ -7,7 +7,6 @@
 
 #include "swap/process_scan.h"
 #include "swap/status_parse.h"
-#include "sys/decimal.h"
 #include "tests/swap/fgets_reference.h"
 #include "tests/support/proc_fixture.h"
 
@@ -101,52 +100,4 @@ TEST(StatusReading, HugeVmSwapSaturatesAndTheTotalDoesNotOverflow) {
     long kept_max = std::max(entries[0].swap_kb, entries[1].swap_kb);
     EXPECT_EQ(kept_max, LONG_MAX);
     EXPECT_EQ(total, LONG_MAX);
-}
-
-TEST(Decimal, AtoiGivesLeadingNumberAndSaturates) {
-    struct Case {
-        const char* text;
-        int value;
-    } cases[] = {
-        {"42", 42},
-        {"  -17", -17},
-        {"+3x", 3},
-        {"7x", 7},
-        {"abc", 0},
-        {"", 0},
-        {"- 5", 0},
-        {"\t\n12", 12},
-        {"2147483647", INT_MAX},
-        {"2147483648", INT_MAX},
-        {"99999999999999999999999", INT_MAX},
-        {"-2147483648", INT_MIN},
-        {"-2147483649", INT_MIN},
-        {"-99999999999999999999999", INT_MIN},
-        {"0000000000000000000000012", 12},
-    };
-    for (const Case& c : cases) EXPECT_EQ(atoi_saturating(c.text), c.value) << "'" << c.text << "'";
-}
-
-TEST(Decimal, LongScanStopsAfterDigitsAndSaturates) {
-    struct Case {
-        const char* text;
-        bool ok;
-        long value;
-        std::size_t end;
-    } cases[] = {
-        {" 12 kB", true, 12, 3},
-        {"9223372036854775807", true, LONG_MAX, 19},
-        {"9223372036854775808", true, LONG_MAX, 19},
-        {"-9223372036854775808", true, LONG_MIN, 20},
-        {"-9223372036854775809", true, LONG_MIN, 20},
-        {"kB", false, 0, 0},
-        {"+", false, 0, 0},
-    };
-    for (const Case& c : cases) {
-        std::size_t pos = 0;
-        long value = 0;
-        EXPECT_EQ(scan_decimal_long(c.text, pos, value), c.ok) << c.text;
-        EXPECT_EQ(value, c.value) << c.text;
-        EXPECT_EQ(pos, c.end) << c.text;
-    }
 }

@@ -1,5 +1,10 @@
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -7,6 +12,7 @@
 #include "sys/make_parent_dirs.h"
 #include "sys/replace_file.h"
 #include "sys/utc_time.h"
+#include "tests/support/other_user.h"
 #include "tests/support/temp_dir.h"
 
 static bool is_dir(const std::string& path) {
@@ -127,4 +133,32 @@ TEST(WriteOutputFile, KeepsModeWritesThroughOwnLinksAndDevices) {
     EXPECT_EQ(read_text_file(existing), "through");
     ASSERT_EQ(lstat(link.c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
+// In a sticky directory only a file's owner may rename over it, however writable the file:
+// the replacement fails at its last step, and neither the file nor the directory may show it.
+TEST(WriteOutputFile, FailedRenameLeavesTheFileAsItWasAndNoTemporaryFile) {
+    TempDir tmp;
+    const std::string shared = tmp / "shared", theirs = shared + "/theirs.png";
+    ASSERT_EQ(chmod(tmp.path.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(shared.c_str(), 01777), 0);
+    ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+    write_text_file(theirs, "theirs");
+    ASSERT_EQ(chmod(theirs.c_str(), 0666), 0);
+    int status = run_as_nobody([&] {
+        std::string error;
+        if (write_output_file(theirs, "mine", error)) return 1;
+        return error == std::strerror(EPERM) ? 0 : 2;
+    });
+    if (status == -1) GTEST_SKIP() << "needs root to act as another user";
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(read_text_file(theirs), "theirs");
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(shared.c_str())) {
+        while (dirent* entry = readdir(dir))
+            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                names.push_back(entry->d_name);
+        closedir(dir);
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"theirs.png"});
 }

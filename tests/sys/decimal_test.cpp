@@ -1,0 +1,90 @@
+// Decimal numbers read as atoi and scanf read them, with a defined result on overflow.
+#include <gtest/gtest.h>
+
+#include <climits>
+
+#include "sys/decimal.h"
+
+namespace {
+
+TEST(Decimal, AtoiGivesLeadingNumberAndSaturates) {
+    struct Case {
+        const char* text;
+        int value;
+    } cases[] = {
+        {"42", 42},
+        {"  -17", -17},
+        {"+3x", 3},
+        {"7x", 7},
+        {"abc", 0},
+        {"", 0},
+        {"- 5", 0},
+        {"\t\n12", 12},
+        {"2147483647", INT_MAX},
+        {"2147483648", INT_MAX},
+        {"99999999999999999999999", INT_MAX},
+        {"-2147483648", INT_MIN},
+        {"-2147483649", INT_MIN},
+        {"-99999999999999999999999", INT_MIN},
+        {"0000000000000000000000012", 12},
+    };
+    for (const Case& c : cases) EXPECT_EQ(atoi_saturating(c.text), c.value) << "'" << c.text << "'";
+}
+
+TEST(Decimal, LongScanStopsAfterDigitsAndSaturates) {
+    struct Case {
+        const char* text;
+        bool ok;
+        long value;
+        std::size_t end;
+    } cases[] = {
+        {" 12 kB", true, 12, 3},
+        {"9223372036854775807", true, LONG_MAX, 19},
+        {"9223372036854775808", true, LONG_MAX, 19},
+        {"-9223372036854775808", true, LONG_MIN, 20},
+        {"-9223372036854775809", true, LONG_MIN, 20},
+        {"kB", false, 0, 0},
+        {"+", false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        std::size_t pos = 0;
+        long value = 0;
+        EXPECT_EQ(scan_decimal_long(c.text, pos, value), c.ok) << c.text;
+        EXPECT_EQ(value, c.value) << c.text;
+        EXPECT_EQ(pos, c.end) << c.text;
+    }
+}
+
+TEST(Decimal, IntScanSaturatesAtTheRangeOfInt) {
+    struct Case {
+        const char* text;
+        bool ok;
+        int value;
+        std::size_t end;
+    } cases[] = {
+        {"\v\f\r 8,", true, 8, 5},
+        {"2147483648", true, INT_MAX, 10},
+        {"-9223372036854775809", true, INT_MIN, 20},
+        {"-x", false, -1, 0},
+    };
+    for (const Case& c : cases) {
+        std::size_t pos = 0;
+        int value = -1;
+        EXPECT_EQ(scan_decimal_int(c.text, pos, value), c.ok) << c.text;
+        EXPECT_EQ(value, c.value) << c.text;
+        EXPECT_EQ(pos, c.end) << c.text;
+    }
+}
+
+TEST(Decimal, ScanStartsAtTheGivenPosition) {
+    std::size_t pos = 7;
+    long value = 0;
+    EXPECT_TRUE(scan_decimal_long("VmSwap: 12 kB", pos, value));
+    EXPECT_EQ(value, 12);
+    EXPECT_EQ(pos, 10u);
+    pos = 3;
+    EXPECT_FALSE(scan_decimal_long("VmSwap: 12 kB", pos, value));
+    EXPECT_EQ(pos, 3u);
+}
+
+}  // namespace
