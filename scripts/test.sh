@@ -25,7 +25,7 @@ UBSAN_OPTIONS=print_stacktrace=1 \
 # signals and a lost server. Every report fails the run, also one from a process that ends
 # with _exit; the one-second wait TSan adds at exit for other threads would only slow the
 # signal tests.
-threaded_tests='^(Sample[A-Za-z]*|Scan[A-Za-z]*|Gui[A-Za-z]*|Screenshot[A-Za-z]*|Capture|CsvLog)\.'
+threaded_tests='^(Sample[A-Za-z]*|MonotonicWait|Pipe|Scan[A-Za-z]*|Gui[A-Za-z]*|Screenshot[A-Za-z]*|Capture|CsvLog)\.'
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPAGELORE_TSAN=ON >/dev/null
 cmake --build build-tsan -j "$jobs"
 reports=$PWD/build-tsan/tsan-reports
