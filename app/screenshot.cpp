@@ -1,6 +1,7 @@
 #include "app/screenshot.h"
 
 #include "app/png_writer.h"
+#include "toolkit/render/shm_image.h"
 
 #include <X11/Xutil.h>
 #include <unistd.h>
@@ -24,6 +25,8 @@ PixelFormat pixel_format_of(Display* display, const Visual* visual, Colormap col
 }
 
 XImage* read_drawable_pixels(Display* display, Drawable drawable, int width, int height) {
+    // Over a shared segment on a local server: the pixels do not go through the socket.
+    if (XImage* shared = read_whole_shared(display, drawable, width, height)) return shared;
     return XGetImage(display, drawable, 0, 0, static_cast<unsigned>(width),
                      static_cast<unsigned>(height), AllPlanes, ZPixmap);
 }

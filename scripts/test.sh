@@ -18,6 +18,9 @@ run_suite() {
 }
 
 run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# The drawing tests once more on servers without MIT-SHM: the plain XGetImage path.
+PAGELORE_TEST_XVFB_ARGS="-extension MIT-SHM" \
+  ctest --test-dir build --output-on-failure -j "$jobs" -L x11
 UBSAN_OPTIONS=print_stacktrace=1 \
   run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DPAGELORE_SANITIZE=ON
 

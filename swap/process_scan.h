@@ -1,6 +1,9 @@
 // The walk over the kernel's process table: who holds swap, and how much in all.
 #pragma once
 
+#include <pthread.h>
+
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -10,5 +13,34 @@
 // and adds every readable process's VmSwap to total_kb. root is the process table to walk
 // ("/proc" for the program; tests pass a fixture tree). False, with errno set, only when root
 // itself cannot be opened; processes that vanish or cannot be read are skipped.
+// On a busy host the status files are read by a few short-lived workers (see scan_worker_count);
+// the result is the same as one thread's, and every worker is joined before the call returns.
 bool scan_processes(std::vector<SwapEntry>& entries, long& total_kb,
                     const std::string& root = "/proc");
+
+// Starts a worker thread the way pthread_create does (0 on success, else an error number).
+using ScanWorkerStart = int (*)(pthread_t* thread, void* (*run)(void*), void* arg);
+
+// How a scan splits its work: workers 0 picks the count from the table's size; 1 reads every
+// file on the caller's thread; more splits the table into that many contiguous slices. A slice
+// whose worker cannot be started is read on the caller's thread.
+struct ScanPlan {
+    int workers = 0;
+    ScanWorkerStart start = nullptr;  // null: pthread_create
+};
+
+bool scan_processes(std::vector<SwapEntry>& entries, long& total_kb, const std::string& root,
+                    const ScanPlan& plan);
+
+// Workers for a table of this many processes on usable_cpus CPUs: 1 below a threshold, then
+// one per scan_processes_per_worker processes, at most scan_max_workers and usable_cpus.
+// Measured with bench/console/split.sh: below about 500 processes (an idle desktop has 200)
+// the threads' start-up eats what they save; slices of 100 processes already gain; past 8
+// workers the kernel's own work on the process table leaves nothing more to gain.
+constexpr std::size_t scan_threaded_from = 500;
+constexpr std::size_t scan_processes_per_worker = 100;
+constexpr int scan_max_workers = 8;
+int scan_worker_count(std::size_t processes, int usable_cpus);
+
+// The CPUs this process may run on (sched_getaffinity), at least 1.
+int usable_cpu_count();

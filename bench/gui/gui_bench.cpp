@@ -5,7 +5,13 @@
 // Each is reported as a ratio against two references measured in the same run on the same
 // window: one whole-window XCopyArea, and one whole-window XGetImage plus XPutImage.
 //
-//   gui_bench [--theme NAME] [--seconds S]     (DISPLAY must name a server)
+// With --first-frame it only starts, paints the first frame, waits until the server has done
+// it and exits: timed from outside, that is start to first frame. With --click-once it also
+// clicks "Scan processes" once before it exits: a whole GUI session's peak memory, measured
+// from outside. --theme default paints without a theme (no soft shapes).
+//
+//   gui_bench [--theme NAME] [--seconds S] [--first-frame | --click-once]
+//   (DISPLAY must name a server)
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <fcntl.h>
@@ -59,6 +65,14 @@ XEvent button_event(int type, int x, int y) {
     return event;
 }
 
+// A press and a release on "Scan processes", each answered by its frame.
+void click_scan() {
+    XEvent press = button_event(ButtonPress, 100, 99),
+           release = button_event(ButtonRelease, 100, 99);
+    handle_event(press);
+    handle_event(release);
+}
+
 void wait_for_expose() {
     for (;;) {
         XEvent event;
@@ -75,14 +89,19 @@ void wait_for_expose() {
 int main(int argc, char** argv) {
     std::string theme_name = "github-dark";
     double seconds = 1.0;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (std::strcmp(argv[i], "--theme") == 0)
-            theme_name = argv[i + 1];
-        else if (std::strcmp(argv[i], "--seconds") == 0)
-            seconds = std::atof(argv[i + 1]);
+    bool first_frame_only = false, click_once = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--first-frame") == 0)
+            first_frame_only = true;
+        else if (std::strcmp(argv[i], "--click-once") == 0)
+            click_once = true;
+        else if (std::strcmp(argv[i], "--theme") == 0 && i + 1 < argc)
+            theme_name = argv[++i];
+        else if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc)
+            seconds = std::atof(argv[++i]);
     }
-    app_theme = find_theme(theme_name.c_str());
-    if (!app_theme) {
+    app_theme = theme_name == "default" ? nullptr : find_theme(theme_name.c_str());
+    if (!app_theme && theme_name != "default") {
         std::fprintf(stderr, "gui_bench: unknown theme %s\n", theme_name.c_str());
         return 2;
     }
@@ -101,6 +120,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     wait_for_expose();
+    if (first_frame_only || click_once) {
+        if (click_once) click_scan();
+        XSync(display, False);
+        return 0;
+    }
 
     XWindowAttributes attrs;
     XGetWindowAttributes(display, main_window, &attrs);
@@ -146,10 +170,7 @@ int main(int argc, char** argv) {
         seconds);
     const double click = time_per_run(
         [] {
-            XEvent press = button_event(ButtonPress, 100, 99),
-                   release = button_event(ButtonRelease, 100, 99);
-            handle_event(press);
-            handle_event(release);
+            click_scan();
             XSync(display, False);
         },
         seconds);

@@ -1,13 +1,95 @@
 #!/usr/bin/env bash
-# Runs the GUI benchmark on a private Xvfb: bench/gui/run.sh [BUILD_DIR] [gui_bench options]
+# The GUI's figures on private Xvfb servers, once with MIT-SHM and once without it
+# (-extension MIT-SHM), each as ratios to references measured in the same run:
+#   - a full github-dark frame, an Expose and a click on "Scan processes" against one
+#     whole-window XCopyArea and one whole-window XGetImage + XPutImage (gui_bench);
+#   - start to first frame with github-dark against the default theme (one hyperfine run);
+#   - with +10,000 idle processes on CPUs 0-4: the click, and a session's peak memory.
+# Targets: frame at most 1.0x XGetImage+XPutImage; first frame at most 1.5x the default
+# theme's; the click at +10,000 processes at most 100 ms on 5 CPUs.
+#
+#   bash bench/gui/run.sh [BUILD_DIR]    (default: build; needs gui_bench built)
+#
+# BENCH_EXTRA_PROCESSES changes the +10,000; BENCH_CPUS the CPU list of the busy part.
 set -eu
+cd "$(dirname "$0")/../.."
 build=${1:-build}
-shift || true
-bench="$build/bench/gui/gui_bench"
-[[ -x $bench ]] || { echo "run.sh: build the gui_bench target in $build first" >&2; exit 1; }
+bench=$build/bench/gui/gui_bench
+[[ -x $bench ]] || { echo "bench: build first: cmake --build $build --target gui_bench" >&2; exit 1; }
+command -v hyperfine >/dev/null || { echo "bench: hyperfine is missing (bash scripts/setup.sh)" >&2; exit 1; }
+extra=${BENCH_EXTRA_PROCESSES:-10000}
+busy_cpus=${BENCH_CPUS:-0-4}
 
-exec 3< <(Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp -noreset 2>/dev/null & echo "pid $!")
-read -r _ xvfb_pid <&3
-read -r number <&3
-trap 'kill "$xvfb_pid" 2>/dev/null || true' EXIT
-DISPLAY=":$number" "$bench" "$@"
+work=$(mktemp -d)
+xvfb=
+sleepers=()
+stop_server() {
+  [[ -n $xvfb ]] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
+  xvfb=
+}
+cleanup() {
+  stop_server || true
+  ((${#sleepers[@]})) && kill "${sleepers[@]}" 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+# Starts Xvfb with extra options and sets DISPLAY once it accepts clients.
+start_server() {
+  rm -f "$work/number"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset "$@" 3>"$work/number" \
+    >/dev/null 2>&1 &
+  xvfb=$!
+  for _ in $(seq 300); do
+    [[ -s $work/number ]] && break
+    sleep 0.05
+  done
+  [[ -s $work/number ]] || { echo "bench: Xvfb did not start" >&2; exit 1; }
+  export DISPLAY=":$(tr -d '[:space:]' <"$work/number")"
+}
+
+# The ratio of two commands' means from hyperfine's CSV (rows 2 and 3).
+first_frame() {
+  hyperfine -N --warmup 3 --runs "${BENCH_RUNS:-30}" --export-csv "$work/first.csv" \
+    -n dark "$bench --first-frame" -n default "$bench --first-frame --theme default" \
+    >/dev/null 2>&1
+  awk -F, 'NR == 2 { dark = $2 } NR == 3 { plain = $2 }
+    END { printf "start to first frame   github-dark %.1f ms, default %.1f ms: %.2f x default\n",
+          dark * 1000, plain * 1000, dark / plain }' "$work/first.csv"
+}
+
+settled() {
+  local pid comm
+  for pid in "${sleepers[@]}"; do
+    read -r comm <"/proc/$pid/comm" 2>/dev/null || return 1
+    [[ $comm == sleep ]] || return 1
+  done
+}
+
+for shm in on off; do
+  args=()
+  [[ $shm == off ]] && args=(-extension MIT-SHM)
+  start_server "${args[@]}"
+  echo "== MIT-SHM $shm ($(ls /proc | grep -c '^[0-9]') processes)"
+  "$bench"
+  first_frame
+  stop_server
+done
+
+for _ in $(seq "$extra"); do
+  sleep 100000 </dev/null >/dev/null 2>&1 &
+  sleepers+=($!)
+done
+for _ in $(seq 600); do settled && break; sleep 0.1; done
+for shm in on off; do
+  args=()
+  [[ $shm == off ]] && args=(-extension MIT-SHM)
+  start_server "${args[@]}"
+  echo "== MIT-SHM $shm, +$extra processes ($(ls /proc | grep -c '^[0-9]') in all), CPUs $busy_cpus"
+  taskset -c "$busy_cpus" "$bench" --seconds 2 | grep -E 'reference|click'
+  kb=$( { /usr/bin/time -f %M taskset -c "$busy_cpus" "$bench" --click-once >/dev/null; } 2>&1 | tail -n 1)
+  awk -v kb="$kb" 'BEGIN { printf "peak memory, start + one click   %.1f MB\n", kb / 1024 }'
+  stop_server
+done

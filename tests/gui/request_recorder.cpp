@@ -8,7 +8,10 @@ static void on_intercepted(XPointer closure, XRecordInterceptData* intercepted) 
     RequestRecorder* self = reinterpret_cast<RequestRecorder*>(closure);
     if (intercepted->category == XRecordFromClient && intercepted->data) {
         const unsigned char* request = intercepted->data;
-        self->counts[request[0]]++;
+        if (request[0] >= 128)
+            self->extension_counts[{request[0], request[1]}]++;
+        else
+            self->counts[request[0]]++;
         if (request[0] == X_CopyArea && intercepted->data_len * 4 >= sizeof(xCopyAreaReq)) {
             const xCopyAreaReq* copy = reinterpret_cast<const xCopyAreaReq*>(request);
             self->copies.push_back({copy->width, copy->height, copy->dstDrawable});
@@ -33,6 +36,8 @@ bool RequestRecorder::start(const std::string& display_name, XID resource, std::
     XRecordRange* range = XRecordAllocRange();
     range->core_requests.first = X_CreateWindow;
     range->core_requests.last = X_NoOperation;
+    range->ext_requests.ext_major = {128, 255};
+    range->ext_requests.ext_minor = {0, 255};
     XRecordClientSpec client = resource;
     context = XRecordCreateContext(control, 0, &client, 1, &range, 1);
     XFree(range);
@@ -54,6 +59,7 @@ void RequestRecorder::pump() {
 void RequestRecorder::reset() {
     pump();
     counts.clear();
+    extension_counts.clear();
     copies.clear();
     window_clears = 0;
 }
@@ -61,6 +67,13 @@ void RequestRecorder::reset() {
 int RequestRecorder::count(int opcode) const {
     auto it = counts.find(opcode);
     return it == counts.end() ? 0 : it->second;
+}
+
+int RequestRecorder::count_extension(const char* name, int minor) const {
+    int major = 0, first_event = 0, first_error = 0;
+    if (!control || !XQueryExtension(control, name, &major, &first_event, &first_error)) return 0;
+    auto it = extension_counts.find({major, minor});
+    return it == extension_counts.end() ? 0 : it->second;
 }
 
 int RequestRecorder::copies_into(XID destination) const {

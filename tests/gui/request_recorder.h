@@ -6,6 +6,7 @@
 #include <X11/extensions/record.h>
 
 #include <map>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,8 @@ struct RequestRecorder {
     Display* control = nullptr;
     Display* data = nullptr;
     XRecordContext context = 0;
-    std::map<int, int> counts;  // by major opcode
+    std::map<int, int> counts;                            // core requests, by major opcode
+    std::map<std::pair<int, int>, int> extension_counts;  // by major and minor opcode
     std::vector<CopyAreaSize> copies;
     int window_clears = 0;  // ClearArea of a whole window (XClearWindow): a frame begins
 
@@ -29,6 +31,8 @@ struct RequestRecorder {
     void pump();
     void reset();
     int count(int opcode) const;
+    // Requests of the extension called name with this minor opcode (0 if it is missing).
+    int count_extension(const char* name, int minor) const;
     // CopyArea requests so far that drew into destination.
     int copies_into(XID destination) const;
     void stop();

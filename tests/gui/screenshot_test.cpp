@@ -9,6 +9,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
+#include <X11/extensions/shmproto.h>
 
 namespace {
 
@@ -69,7 +70,8 @@ class Capture : public testing::Test {
                 return recorder.count(X_NoOperation) > 0;
             },
             20));
-        grabs = recorder.count(X_GetImage);
+        // plain, or over MIT-SHM where the server offers it
+        grabs = recorder.count(X_GetImage) + recorder.count_extension("MIT-SHM", X_ShmGetImage);
         return ok;
     }
 };
@@ -116,9 +118,12 @@ TEST_F(Capture, FailuresWriteNoFile) {
         std::string error;
         int grabs;
     };
+    // where the server offers MIT-SHM, a shared grab that fails is tried once more without it
+    int major, first_event, first_error;
+    const bool shm = XQueryExtension(display, "MIT-SHM", &major, &first_event, &first_error);
     const std::vector<Case> cases = {
         {"black window, three grabs", true, "screenshot is solid black after retries", 3},
-        {"window never mapped", false, "XGetImage failed", 1},
+        {"window never mapped", false, "XGetImage failed", shm ? 2 : 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "tests/render/raster_reference.h"
 #include "toolkit/render/raster.h"
 #include "toolkit/render/shape_cache.h"
 
@@ -152,4 +153,39 @@ TEST(ShapeCache, IsEmptiedWhenANewShapeFindsItAboveTheLimit) {
     const ShapeImage& fresh = cached_shape(k);
     EXPECT_EQ(shape_cache_size(), 1u);
     EXPECT_EQ(fresh.key.top, (Rgb{0, 0, 99}));
+}
+
+// The rasteriser's shortcuts against the per-pixel formula, over shapes of every kind.
+TEST(Raster, EveryPixelMatchesThePerPixelRendering) {
+    struct Case {
+        int w, h, radius, border_px, shadow_dy, shadow_blur;
+        double opacity;
+    } cases[] = {
+        {700, 480, 12, 1, 6, 16, 0.45}, {120, 28, 6, 1, 6, 16, 0.225}, {3, 3, 1, 1, 6, 16, 0.45},
+        {40, 300, 20, 3, 0, 8, 0.18},   {64, 64, 32, 0, -5, 4, 0.9},   {90, 20, 0, 1, 2, 0, 0.3},
+        {33, 17, 8, 2, 6, 16, 0.0},     {5, 200, 2, 1, 30, 3, 1.0},    {250, 9, 4, 4, 1, 1, 0.5},
+    };
+    for (const Case& c : cases) {
+        ShapeKey k;
+        k.w = c.w;
+        k.h = c.h;
+        k.radius = c.radius;
+        k.border_px = c.border_px;
+        k.shadow_dy = c.shadow_dy;
+        k.shadow_blur = c.shadow_blur;
+        k.shadow_opacity = c.opacity;
+        k.top = {230, 120, 60};
+        k.bottom = {20, 60, 200};
+        k.border = {250, 250, 250};
+        const ShapeImage fast = render_shape_argb(k), slow = reference_shape_argb(k);
+        ASSERT_EQ(fast.width, slow.width);
+        ASSERT_EQ(fast.height, slow.height);
+        int mismatches = 0;
+        for (size_t p = 0; p < slow.pixels.size(); ++p)
+            if (fast.pixels[p] != slow.pixels[p] && mismatches++ < 3)
+                ADD_FAILURE() << c.w << "x" << c.h << " r" << c.radius << " at " << p % slow.width
+                              << "," << p / slow.width << ": " << std::hex << fast.pixels[p]
+                              << " != " << slow.pixels[p];
+        EXPECT_EQ(mismatches, 0) << c.w << "x" << c.h << " r" << c.radius;
+    }
 }

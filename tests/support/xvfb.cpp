@@ -10,6 +10,8 @@
 
 #include <cstdlib>
 #include <memory>
+#include <sstream>
+#include <vector>
 
 bool XvfbServer::start(std::string& error, const std::string& screen) {
     int fds[2];
@@ -36,8 +38,17 @@ bool XvfbServer::start(std::string& error, const std::string& screen) {
             setrlimit(RLIMIT_DATA, &limit);
         }
         std::string fd = std::to_string(fds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
-               "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
+        std::vector<std::string> args = {"Xvfb", "-displayfd", fd,    "-screen", "0",
+                                         screen, "-nolisten",  "tcp", "-noreset"};
+        // Extra server options for a whole run, e.g. "-extension MIT-SHM" to test without it.
+        if (const char* extra = std::getenv("PAGELORE_TEST_XVFB_ARGS")) {
+            std::istringstream words(extra);
+            for (std::string word; words >> word;) args.push_back(word);
+        }
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execvp("Xvfb", argv.data());
         _exit(127);
     }
     close(fds[1]);

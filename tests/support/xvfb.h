@@ -12,7 +12,8 @@ struct XvfbServer {
     // When not 0, the server's RLIMIT_DATA in bytes: large pixmaps are refused with BadAlloc.
     size_t data_limit = 0;
 
-    // Starts Xvfb with the given screen (WxHxD) and waits until it accepts clients.
+    // Starts Xvfb with the given screen (WxHxD), and the options in PAGELORE_TEST_XVFB_ARGS if
+    // set, and waits until it accepts clients.
     bool start(std::string& error, const std::string& screen = "1280x1024x24");
     // Stops the server; in a forked child (run_in_child) only forgets it.
     void stop();

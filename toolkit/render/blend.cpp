@@ -41,3 +41,25 @@ void blend_over(const ShapeImage& shape, XImage* background, int src_x, int src_
         }
     }
 }
+
+bool blends_in_place(const XImage* image) {
+    return image->bits_per_pixel == 32 && image->byte_order == LSBFirst;
+}
+
+void blend_in_place(const ShapeImage& shape, XImage* image, int src_x, int src_y) {
+    for (int j = 0; j < image->height; j++) {
+        const uint32_t* src = &shape.pixels[static_cast<size_t>(src_y + j) * shape.width + src_x];
+        char* line = image->data + static_cast<size_t>(j) * image->bytes_per_line;
+        for (int i = 0; i < image->width; i++) {
+            const uint32_t s = src[i];
+            uint32_t bg;
+            if (s >> 24 == 255) {
+                bg = s & 0xFFFFFF;
+            } else {
+                std::memcpy(&bg, line + 4 * static_cast<size_t>(i), 4);
+                bg = blend(s, bg);
+            }
+            std::memcpy(line + 4 * static_cast<size_t>(i), &bg, 4);
+        }
+    }
+}

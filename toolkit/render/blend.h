@@ -13,3 +13,10 @@
 // LSBFirst order, through XGetPixel otherwise; its pixels are taken as 0x00RRGGBB.
 void blend_over(const ShapeImage& shape, XImage* background, int src_x, int src_y, int cw, int ch,
                 std::vector<uint32_t>& out);
+
+// Whether blend_in_place takes image: 32 bits per pixel in LSBFirst order.
+bool blends_in_place(const XImage* image);
+
+// The same result written over image itself (which blends_in_place takes), cw x ch being the
+// image's size: each pixel becomes the shape's word over it, with the top byte 0.
+void blend_in_place(const ShapeImage& shape, XImage* image, int src_x, int src_y);

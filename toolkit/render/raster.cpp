@@ -27,7 +27,7 @@ uint32_t rgb_word(const Rgb& c) {
 uint32_t channel(double v) { return static_cast<uint32_t>(round_half_away(v)); }
 
 // Signed distance to a rounded box, from the offsets beyond its straight part.
-double box_distance(double px, double py, double radius) {
+inline double box_distance(double px, double py, double radius) {
     const double ox = std::max(px, 0.0), oy = std::max(py, 0.0);
     return std::sqrt(ox * ox + oy * oy) + std::min(std::max(px, py), 0.0) - radius;
 }
@@ -87,6 +87,25 @@ struct Raster {
 
 }  // namespace
 
+namespace {
+
+// One pixel of the shape that is not interior, from its terms and its row's colour.
+uint32_t argb_word(const Raster& ras, const Rgb& rc, double a_sh, double cov, double d) {
+    if (cov <= 0) return a_sh > 0 ? channel(255 * a_sh) << 24 : 0u;
+    const double a = a_sh * (1 - cov) + cov;
+    const Rgb c = ras.with_border(rc, d);
+    const double f = cov / a;
+    return channel(255 * a) << 24 | channel(c.r * f) << 16 | channel(c.g * f) << 8 |
+           channel(c.b * f);
+}
+
+}  // namespace
+
+// Most of the image needs no distance at all: pixels far enough outside both the box and its
+// shadow are transparent (a distance is never less than its larger offset), and in the rows
+// level with the straight sides a pixel beyond them has the same terms in every row, so they
+// are worked out once per column. The rest is computed pixel by pixel; every word comes out as
+// the per-pixel formula gives it.
 ShapeImage render_shape_argb(const ShapeKey& key) {
     const Raster ras(key);
     ShapeImage img;
@@ -95,27 +114,87 @@ ShapeImage render_shape_argb(const ShapeKey& key) {
     img.width = ras.width;
     img.height = ras.height;
     img.pixels.assign(static_cast<size_t>(ras.width) * ras.height, 0u);
+
+    const double hw = key.w / 2.0, hh = key.h / 2.0, r = key.radius;
+    const bool shadow = key.shadow_opacity > 0;
+    const double blur = key.shadow_blur > 0 ? key.shadow_blur : 1;
+    // beyond these offsets coverage and shadow are surely 0 (a pixel's slack on each)
+    const double box_reach = r + 1.5, shadow_reach = r + 0.5 * blur + 1.0;
+    auto px_of = [&](int x) { return std::fabs(x + 0.5 - hw) - (hw - r); };
+    auto py_of = [&](int y) { return std::fabs(y + 0.5 - hh) - (hh - r); };
+    auto qs_of = [&](int y) { return std::fabs(y - key.shadow_dy + 0.5 - hh) - (hh - r); };
+    auto clear_of = [&](double p, double q, double qs) {
+        return std::max(p, q) > box_reach && (!shadow || std::max(p, qs) > shadow_reach);
+    };
+
+    // Terms of the columns beyond the sides (px > 0), valid in every row with py, qs <= 0.
+    struct Column {
+        bool cached = false;
+        double a_sh = 0, cov = 0, d = 0;
+    };
+    std::vector<Column> side(static_cast<size_t>(ras.width));
+    int side_row = -1;
+    for (int k = 0; k < ras.height && side_row < 0; k++) {
+        const int y = k - ras.margin;
+        if (py_of(y) <= 0 && (!shadow || qs_of(y) <= 0)) side_row = y;
+    }
+    if (side_row >= 0) {
+        for (int i = 0; i < ras.width; i++) {
+            const int x = i - ras.margin;
+            if (px_of(x) <= 0) continue;
+            Column& c = side[static_cast<size_t>(i)];
+            c.cached = true;
+            ras.terms(x, side_row, c.a_sh, c.cov, c.d);
+        }
+    }
+
+    // the columns between the straight sides, [mid_lo, mid_hi): px <= 0
+    int mid_lo = 0, mid_hi = 0;
+    while (mid_lo < ras.width && px_of(mid_lo - ras.margin) > 0) mid_lo++;
+    mid_hi = mid_lo;
+    while (mid_hi < ras.width && px_of(mid_hi - ras.margin) <= 0) mid_hi++;
+
     for (int k = 0; k < ras.height; k++) {
         uint32_t* row = &img.pixels[static_cast<size_t>(k) * ras.width];
         const int y = k - ras.margin;
         const Rgb& rc = ras.rows[k];
+        const double py = py_of(y), qs = qs_of(y);
+        if (py > box_reach && (!shadow || qs > shadow_reach)) continue;  // all transparent
+        const bool level = side_row >= 0 && py <= 0 && (!shadow || qs <= 0);
+        // the interior of this row, [in_lo, in_hi) in image columns (empty off the middle rows)
+        const int side_px = std::max(key.radius, key.border_px);
+        int in_lo = 0, in_hi = 0;
+        if (key.border_px < y && y < key.h - key.border_px - 1) {
+            in_lo = ras.margin + side_px + 1;
+            in_hi = std::max(in_lo, ras.margin + key.w - side_px - 1);
+        }
+        // Above and below the straight sides, every column between them (px <= 0) is as far
+        // from the box, and from its shadow, as the row is: one word for all of them.
+        int flat_lo = 0, flat_hi = 0;
+        if (mid_hi > mid_lo && py > 0 && (!shadow || qs > 0)) {
+            double a_sh, cov, d;
+            ras.terms(mid_lo - ras.margin, y, a_sh, cov, d);
+            std::fill(row + mid_lo, row + mid_hi, argb_word(ras, rc, a_sh, cov, d));
+            flat_lo = mid_lo;
+            flat_hi = mid_hi;
+        }
+        std::fill(row + in_lo, row + in_hi, 0xFF000000u | rgb_word(rc));
         for (int i = 0; i < ras.width; i++) {
-            const int x = i - ras.margin;
-            if (ras.interior(x, y)) {
-                row[i] = 0xFF000000u | rgb_word(rc);
+            if (i == in_lo && in_hi > in_lo) {
+                i = in_hi - 1;
                 continue;
             }
+            if (i >= flat_lo && i < flat_hi) continue;
+            const int x = i - ras.margin;
+            const Column& c = side[static_cast<size_t>(i)];
+            if (level && c.cached) {
+                row[i] = argb_word(ras, rc, c.a_sh, c.cov, c.d);
+                continue;
+            }
+            if (clear_of(px_of(x), py, qs)) continue;
             double a_sh, cov, d;
             ras.terms(x, y, a_sh, cov, d);
-            if (cov <= 0) {
-                if (a_sh > 0) row[i] = channel(255 * a_sh) << 24;
-                continue;
-            }
-            const double a = a_sh * (1 - cov) + cov;
-            const Rgb c = ras.with_border(rc, d);
-            const double f = cov / a;
-            row[i] = channel(255 * a) << 24 | channel(c.r * f) << 16 | channel(c.g * f) << 8 |
-                     channel(c.b * f);
+            row[i] = argb_word(ras, rc, a_sh, cov, d);
         }
     }
     return img;

@@ -9,6 +9,7 @@
 #include "toolkit/render/rounded_style.h"
 #include "toolkit/render/shape_cache.h"
 #include "toolkit/render/shapes.h"
+#include "toolkit/render/shm_image.h"
 
 namespace {
 
@@ -75,13 +76,21 @@ bool draw_soft_shape(Display* dpy, Drawable d, GC gc, int x1, int y1, int x2, in
 
     // An area that is not viewable (window unmapped or partly off screen) gives no image:
     // compose onto the backdrop instead.
-    XImage* background = XGetImage(dpy, d, cx0, cy0, cw, ch, AllPlanes, ZPixmap);
-    if (!background) {
+    AreaImage background = read_area(dpy, d, cx0, cy0, cw, ch);
+    if (!background.image) {
         OpaqueShape opaque = render_shape_opaque(key);
         return put_words(dpy, d, gc, opaque.pixels, opaque.width, opaque.height, ox, oy);
     }
+    // The usual 32-bit layout is blended where it was read and put back as it is: over a
+    // shared segment, no pixel goes through the socket.
+    if (blends_in_place(background.image)) {
+        blend_in_place(shape, background.image, cx0 - ox, cy0 - oy);
+        put_area(dpy, d, gc, background, cx0, cy0);
+        release_area(background);
+        return true;
+    }
     std::vector<uint32_t> out(static_cast<size_t>(cw) * ch, 0u);
-    blend_over(shape, background, cx0 - ox, cy0 - oy, cw, ch, out);
-    XDestroyImage(background);
+    blend_over(shape, background.image, cx0 - ox, cy0 - oy, cw, ch, out);
+    release_area(background);
     return put_words(dpy, d, gc, out, cw, ch, cx0, cy0);
 }

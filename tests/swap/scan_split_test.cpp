@@ -1,0 +1,195 @@
+#include <sched.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <climits>
+#include <cstring>
+#include <random>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "swap/process_scan.h"
+#include "tests/support/proc_fixture.h"
+
+namespace {
+
+// A table with what a busy host shows: plain processes, ones without VmSwap, ones gone before
+// their status was read, status files that cannot be read, names with control bytes, and swap
+// values whose saturating total depends on the order they are added in.
+void fill_busy_table(ProcTree& tree) {
+    std::mt19937 rng(7);
+    for (int pid = 1; pid <= 1200; ++pid) {
+        std::string name = "p" + std::to_string(pid);
+        switch (rng() % 10) {
+        case 0:
+            tree.add_without_status(std::to_string(pid));
+            break;
+        case 1:  // a status that is a directory: it opens, but reading it fails
+            mkdir((tree.dir / std::to_string(pid)).c_str(), 0755);
+            mkdir((tree.dir / (std::to_string(pid) + "/status")).c_str(), 0755);
+            break;
+        case 2:
+            tree.add_process(pid, "ctl\x01\x1b[31m" + name + "\x7f", std::to_string(rng() % 900));
+            break;
+        case 3:
+            tree.add_process(pid, name, "");
+            break;
+        default:
+            tree.add_process(pid, name, std::to_string(rng() % 5000));
+        }
+    }
+    // Near the top of the range, then below it again: summed in another order the total differs.
+    tree.add_process(1300, "huge", "9223372036854775000");
+    tree.add_process(1301, "more", "5000");
+    tree.add_process(1302, "neg", "-9223372036854775000");
+    tree.add("1303junk", status_text("digits-first", "12"));
+    tree.add("self", status_text("self", "999"));
+}
+
+struct ScanResult {
+    bool ok = false;
+    std::vector<SwapEntry> entries;
+    long total = 0;
+};
+
+ScanResult scan_with(const std::string& root, int workers, ScanWorkerStart start = nullptr) {
+    ScanResult r;
+    ScanPlan plan;
+    plan.workers = workers;
+    plan.start = start;
+    r.ok = scan_processes(r.entries, r.total, root, plan);
+    return r;
+}
+
+void expect_same(const ScanResult& want, const ScanResult& got, const std::string& what) {
+    ASSERT_EQ(got.ok, want.ok) << what;
+    EXPECT_EQ(got.total, want.total) << what;
+    ASSERT_EQ(got.entries.size(), want.entries.size()) << what;
+    for (std::size_t i = 0; i < want.entries.size(); ++i) {
+        const SwapEntry &a = want.entries[i], &b = got.entries[i];
+        ASSERT_TRUE(a.pid == b.pid && a.swap_kb == b.swap_kb && a.prev_kb == b.prev_kb &&
+                    std::memcmp(a.name, b.name, sizeof a.name) == 0)
+            << what << ": entry " << i << " pid " << a.pid << " vs " << b.pid;
+    }
+}
+
+std::atomic<int> starts_tried{0};
+
+int failing_start(pthread_t*, void* (*)(void*), void*) {
+    ++starts_tried;
+    return EAGAIN;
+}
+
+// Every other worker cannot be started.
+int flaky_start(pthread_t* thread, void* (*run)(void*), void* arg) {
+    if (starts_tried++ % 2 == 0) return EAGAIN;
+    return pthread_create(thread, nullptr, run, arg);
+}
+
+std::atomic<int> threads_started{0};
+
+int counting_start(pthread_t* thread, void* (*run)(void*), void* arg) {
+    int rc = pthread_create(thread, nullptr, run, arg);
+    if (rc == 0) ++threads_started;
+    return rc;
+}
+
+}  // namespace
+
+TEST(ScanSplit, EveryWorkerCountGivesTheSingleThreadedResult) {
+    ProcTree tree;
+    fill_busy_table(tree);
+    const ScanResult one = scan_with(tree.root(), 1);
+    ASSERT_TRUE(one.ok);
+    ASSERT_GT(one.entries.size(), 700u);
+    for (int workers : {0, 2, 3, 5, 8, 13, 5000}) {
+        threads_started = 0;
+        expect_same(one, scan_with(tree.root(), workers, counting_start),
+                    std::to_string(workers) + " workers");
+        if (workers > 1) {
+            int expected = std::min<int>(workers, 1204) - 1;  // 1204 numeric entries
+            EXPECT_EQ(threads_started.load(), expected) << workers << " workers";
+        }
+    }
+}
+
+TEST(ScanSplit, WorkersThatCannotStartLeaveTheirSliceToTheCaller) {
+    ProcTree tree;
+    fill_busy_table(tree);
+    const ScanResult one = scan_with(tree.root(), 1);
+    starts_tried = 0;
+    expect_same(one, scan_with(tree.root(), 6, failing_start), "no worker starts");
+    EXPECT_EQ(starts_tried.load(), 5);
+    starts_tried = 0;
+    expect_same(one, scan_with(tree.root(), 7, flaky_start), "every other worker starts");
+}
+
+TEST(ScanSplit, TinyAndMissingTables) {
+    TempDir tmp;
+    errno = 0;
+    EXPECT_FALSE(scan_with(tmp / "missing", 4).ok);
+    EXPECT_EQ(errno, ENOENT);
+    ScanResult empty = scan_with(tmp.path, 4);
+    EXPECT_TRUE(empty.ok);
+    EXPECT_TRUE(empty.entries.empty());
+
+    ProcTree tree;
+    tree.add_process(5, "only", "64");
+    ScanResult single = scan_with(tree.root(), 8);
+    ASSERT_EQ(single.entries.size(), 1u);
+    EXPECT_EQ(single.total, 64);
+}
+
+TEST(ScanSplit, WorkerCountFollowsTableSizeAndCpus) {
+    struct Case {
+        std::size_t processes;
+        int cpus;
+        int workers;
+    } cases[] = {
+        {175, 15, 1},                       // an idle desktop: no threads
+        {scan_threaded_from - 1, 15, 1},    //
+        {scan_threaded_from, 15, 5},        //
+        {scan_threaded_from + 199, 15, 6},  //
+        {1000, 15, scan_max_workers},       //
+        {1000, 3, 3},                       //
+        {10000, 1, 1},                      // one CPU: no threads
+        {10000, 2, 2},                      //
+        {10000, 5, 5},                      //
+        {10000, 15, scan_max_workers},      //
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(scan_worker_count(c.processes, c.cpus), c.workers)
+            << c.processes << " processes on " << c.cpus << " CPUs";
+    EXPECT_GE(usable_cpu_count(), 1);
+}
+
+// The CPUs the calling thread may run on bound the workers of a busy table's scan.
+TEST(ScanSplit, AffinityBoundsTheWorkers) {
+    cpu_set_t all;
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    std::vector<int> allowed;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &all)) allowed.push_back(cpu);
+    ProcTree tree;
+    fill_busy_table(tree);
+    const ScanResult one = scan_with(tree.root(), 1);
+    for (std::size_t cpus : {std::size_t{1}, std::size_t{2}}) {
+        if (cpus > allowed.size()) continue;
+        int seen = 0, started = -1;
+        std::thread pinned([&] {
+            cpu_set_t set;
+            CPU_ZERO(&set);
+            for (std::size_t k = 0; k < cpus; ++k) CPU_SET(allowed[k], &set);
+            if (sched_setaffinity(0, sizeof set, &set) != 0) return;
+            seen = usable_cpu_count();
+            threads_started = 0;
+            expect_same(one, scan_with(tree.root(), 0, counting_start), "pinned");
+            started = threads_started.load();
+        });
+        pinned.join();
+        EXPECT_EQ(seen, static_cast<int>(cpus));
+        EXPECT_EQ(started, static_cast<int>(cpus) - 1) << cpus << " CPUs";
+    }
+}
