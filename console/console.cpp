@@ -20,15 +20,6 @@
 
 namespace {
 
-struct ConsoleSettings {
-    int top_n = 10;
-    bool trend = false;
-    bool selftest = false;
-    std::string logging_path;  // empty: no log
-    double interval = 5;
-    int verbosity = 0;
-};
-
 // The GUI option that arg names, alone or as "option=value"; null for anything else.
 const char* gui_option_named(const std::string& arg) {
     for (const char* option : {"--theme", "--geometry", "--fullscreen", "--screenshot"})
@@ -50,16 +41,16 @@ RunResult failure(RunResult result, int status, std::string message) {
     return result;
 }
 
-// Records a usage error of the console's options (status 2) in result; false.
-bool refuse(RunResult& result, std::string message) {
-    result = failure(result, 2, std::move(message));
+bool refuse(ConsoleArgs& parsed, ConsoleArgsOutcome outcome, std::string message) {
+    parsed.outcome = outcome;
+    parsed.text = std::move(message);
     return false;
 }
 
 // Takes the options every console run shares; the rest goes to remaining, in order.
-// False with result filled on the first error.
-bool take_common_options(const std::vector<std::string>& args, ConsoleSettings& settings,
-                         std::vector<std::string>& remaining, RunResult& result) {
+// False with the outcome and message set on the first error.
+bool take_common_options(const std::vector<std::string>& args, ConsoleArgs& settings,
+                         std::vector<std::string>& remaining) {
     std::vector<const char*> argv;
     for (const std::string& arg : args) argv.push_back(arg.c_str());
     const int argc = static_cast<int>(argv.size());
@@ -68,20 +59,22 @@ bool take_common_options(const std::vector<std::string>& args, ConsoleSettings& 
         std::string value;
         if (const char* option = gui_option_named(arg)) {
             return refuse(
-                result,
+                settings, ConsoleArgsOutcome::CommonError,
                 format_line("pagelore: error: console-only app: GUI option %s is not supported",
                             option));
         } else if (is_option(arg, "--logging")) {
             if (!option_value(argv[i], i, argc, argv.data(), value) || value.empty())
-                return refuse(result, format_line("pagelore: error: --logging needs a file"));
+                return refuse(settings, ConsoleArgsOutcome::CommonError,
+                              format_line("pagelore: error: --logging needs a file"));
             settings.logging_path = value;
         } else if (is_option(arg, "--interval")) {
             if (!option_value(argv[i], i, argc, argv.data(), value))
                 return refuse(
-                    result, format_line("pagelore: error: --interval needs a value (seconds > 0)"));
+                    settings, ConsoleArgsOutcome::CommonError,
+                    format_line("pagelore: error: --interval needs a value (seconds > 0)"));
             if (!valid_interval(value, settings.interval))
                 return refuse(
-                    result,
+                    settings, ConsoleArgsOutcome::CommonError,
                     format_line("pagelore: error: invalid --interval '%s' (want seconds > 0)",
                                 value.c_str()));
         } else if (arg == "--verbose") {
@@ -96,15 +89,15 @@ bool take_common_options(const std::vector<std::string>& args, ConsoleSettings& 
 }
 
 // Help or version, whichever comes first among the arguments the common options left.
-bool answer_help(const std::vector<std::string>& remaining, RunResult& result) {
+bool answer_help(const std::vector<std::string>& remaining, std::string& output) {
     for (const std::string& arg : remaining) {
         if (arg == "--version") {
-            result.output = "pagelore 0.1.0\n";
+            output = "pagelore 0.1.0\n";
             return true;
         }
         if (arg == "--help" || arg == "-h") {
-            append_usage(result.output);
-            result.output +=
+            append_usage(output);
+            output +=
                 "common console options:\n"
                 "  --help                 show this help and exit 0\n"
                 "  --version              print app name + version and exit 0\n"
@@ -118,8 +111,7 @@ bool answer_help(const std::vector<std::string>& remaining, RunResult& result) {
     return false;
 }
 
-bool take_run_options(const std::vector<std::string>& args, ConsoleSettings& settings,
-                      RunResult& result) {
+bool take_run_options(const std::vector<std::string>& args, ConsoleArgs& settings) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (arg == "--selftest") {
@@ -129,8 +121,8 @@ bool take_run_options(const std::vector<std::string>& args, ConsoleSettings& set
         } else if (arg == "-n" && i + 1 < args.size()) {
             settings.top_n = atoi_saturating(args[++i]);
         } else {
-            result = failure(result, 2, format_line("pagelore: unknown option %s", arg.c_str()));
-            return false;
+            return refuse(settings, ConsoleArgsOutcome::RunOptionError,
+                          format_line("pagelore: unknown option %s", arg.c_str()));
         }
     }
     return true;
@@ -148,14 +140,29 @@ void append_usage(std::string& out) {
         "  --help     show this help\n";
 }
 
-RunResult run_console_on(const std::vector<std::string>& args, const std::string& proc_root) {
-    RunResult result;
-    ConsoleSettings settings;
+ConsoleArgs parse_console_args(const std::vector<std::string>& args) {
+    ConsoleArgs parsed;
     std::vector<std::string> remaining;
-    if (!take_common_options(args, settings, remaining, result)) return result;
+    if (!take_common_options(args, parsed, remaining)) return parsed;
     // A help word consumed as the value of --logging or --interval is no longer among the
     // remaining arguments, and the run goes on as a normal one.
-    if (answer_help(remaining, result)) return result;
+    if (answer_help(remaining, parsed.text)) {
+        parsed.outcome = ConsoleArgsOutcome::Answered;
+        return parsed;
+    }
+    take_run_options(remaining, parsed);
+    return parsed;
+}
+
+RunResult run_console_on(const std::vector<std::string>& args, const std::string& proc_root) {
+    RunResult result;
+    const ConsoleArgs settings = parse_console_args(args);
+    if (settings.outcome == ConsoleArgsOutcome::CommonError)
+        return failure(result, 2, settings.text);
+    if (settings.outcome == ConsoleArgsOutcome::Answered) {
+        result.output = settings.text;
+        return result;
+    }
 
     if (!settings.logging_path.empty()) {
         std::string message;
@@ -167,7 +174,8 @@ RunResult run_console_on(const std::vector<std::string>& args, const std::string
             format_line("pagelore: console options: logging=%s interval=%gs verbosity=1",
                         settings.logging_path.empty() ? "off" : settings.logging_path.c_str(),
                         settings.interval));
-    if (!take_run_options(remaining, settings, result)) return result;
+    if (settings.outcome == ConsoleArgsOutcome::RunOptionError)
+        return failure(result, 2, settings.text);
 
     std::vector<SwapEntry> entries;
     long total_kb = 0;

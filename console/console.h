@@ -11,6 +11,28 @@ struct RunResult {
     int status = 0;                     // 0 ok, 1 /proc unreadable, 2 usage or logging error
 };
 
+// What the console's arguments ask for, decided before anything is read or written.
+enum class ConsoleArgsOutcome {
+    Run,             // scan and report with the settings below
+    Answered,        // help or version: text is the whole output, status 0
+    CommonError,     // a common option is wrong: text is the message, status 2, nothing logged
+    RunOptionError,  // a run option is wrong: text is the message, status 2 after the log row
+};
+
+struct ConsoleArgs {
+    int top_n = 10;
+    bool trend = false;
+    bool selftest = false;
+    std::string logging_path;  // empty: no log
+    double interval = 5;       // seconds, > 0 and finite
+    int verbosity = 0;         // 1 verbose, -1 quiet
+    ConsoleArgsOutcome outcome = ConsoleArgsOutcome::Run;
+    std::string text;
+};
+
+// Reads the console arguments alone: no file, no scan, no output.
+ConsoleArgs parse_console_args(const std::vector<std::string>& args);
+
 // Parses the console options, scans, reports, keeps the trend cache. Never prints, never exits.
 RunResult run_console(const std::vector<std::string>& args);
 

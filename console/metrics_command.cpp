@@ -13,14 +13,6 @@
 
 namespace {
 
-// Every series is one more for each of a fleet's hosts to store; the bound keeps that small.
-constexpr int max_top_n = 1000;
-
-struct MetricsSettings {
-    int top_n = 10;
-    std::string textfile_dir;  // empty: standard output
-};
-
 RunResult failure(int status, std::string message) {
     RunResult result;
     result.messages.push_back(std::move(message));
@@ -37,43 +29,42 @@ bool parse_top_n(const std::string& text, int& top_n) {
         if (c < '0' || c > '9') return false;
         value = value * 10 + (c - '0');
     }
-    if (value > max_top_n) return false;
+    if (value > metrics_max_top_n) return false;
     top_n = value;
     return true;
 }
 
-bool take_options(const std::vector<std::string>& args, MetricsSettings& settings,
-                  RunResult& result) {
+}  // namespace
+
+MetricsArgs parse_metrics_args(const std::vector<std::string>& args) {
+    MetricsArgs parsed;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (arg == "-n") {
             if (i + 1 >= args.size()) {
-                result = failure(
-                    2, format_line("pagelore: error: -n needs a value (0 to %d)", max_top_n));
-                return false;
+                parsed.error =
+                    format_line("pagelore: error: -n needs a value (0 to %d)", metrics_max_top_n);
+                return parsed;
             }
             const std::string& value = args[++i];
-            if (!parse_top_n(value, settings.top_n)) {
-                result = failure(2, format_line("pagelore: error: invalid -n '%s' (want 0 to %d)",
-                                                value.c_str(), max_top_n));
-                return false;
+            if (!parse_top_n(value, parsed.top_n)) {
+                parsed.error = format_line("pagelore: error: invalid -n '%s' (want 0 to %d)",
+                                           value.c_str(), metrics_max_top_n);
+                return parsed;
             }
         } else if (arg == "--textfile") {
             if (i + 1 >= args.size() || args[i + 1].empty()) {
-                result = failure(2, format_line("pagelore: error: --textfile needs a directory"));
-                return false;
+                parsed.error = format_line("pagelore: error: --textfile needs a directory");
+                return parsed;
             }
-            settings.textfile_dir = args[++i];
+            parsed.textfile_dir = args[++i];
         } else {
-            result =
-                failure(2, format_line("pagelore: error: unknown metrics option %s", arg.c_str()));
-            return false;
+            parsed.error = format_line("pagelore: error: unknown metrics option %s", arg.c_str());
+            return parsed;
         }
     }
-    return true;
+    return parsed;
 }
-
-}  // namespace
 
 bool write_metrics_textfile(const std::string& dir, const std::string& text, std::string& error) {
     struct stat st;
@@ -98,8 +89,8 @@ bool write_metrics_textfile(const std::string& dir, const std::string& text, std
 
 RunResult run_metrics_on(const std::vector<std::string>& args, const std::string& proc_root) {
     RunResult result;
-    MetricsSettings settings;
-    if (!take_options(args, settings, result)) return result;
+    const MetricsArgs settings = parse_metrics_args(args);
+    if (!settings.error.empty()) return failure(2, settings.error);
 
     std::vector<SwapEntry> entries;
     long total_kb = 0;

@@ -11,6 +11,18 @@
 // The name of the file --textfile writes in its directory.
 inline constexpr const char* metrics_textfile_name = "pagelore.prom";
 
+// The largest -n: every series is one more for each of a fleet's hosts to store.
+inline constexpr int metrics_max_top_n = 1000;
+
+// What the words after "metrics" ask for, decided before anything is read or written.
+struct MetricsArgs {
+    int top_n = 10;            // 0 to metrics_max_top_n
+    std::string textfile_dir;  // empty: standard output
+    std::string error;         // empty: valid; else the usage message, status 2
+};
+
+MetricsArgs parse_metrics_args(const std::vector<std::string>& args);
+
 // args are the words after "metrics". Usage and textfile errors are status 2, an unreadable
 // /proc is status 1; output stays empty on any error and when the text went to a file.
 RunResult run_metrics(const std::vector<std::string>& args);

@@ -47,24 +47,39 @@ void on_stop_signal(int) {
     errno = saved_errno;
 }
 
-std::vector<std::string> read_meminfo_file(const char* path) {
+std::vector<std::string> parse_meminfo(std::string_view text) {
     long available = 0, mem_free = 0, swap_free = 0;
-    if (FILE* file = std::fopen(path, "r")) {
+    // Line by line as fgets with a 256-byte buffer reads them: longer lines come in pieces.
+    while (!text.empty()) {
         char line[256];
-        while (std::fgets(line, sizeof line, file)) {
-            char key[64];
-            long value;
-            if (std::sscanf(line, "%63[^:]: %ld", key, &value) != 2) continue;
-            if (std::strcmp(key, "MemAvailable") == 0)
-                available = value;
-            else if (std::strcmp(key, "MemFree") == 0)
-                mem_free = value;
-            else if (std::strcmp(key, "SwapFree") == 0)
-                swap_free = value;
-        }
-        std::fclose(file);
+        std::size_t n = 0;
+        while (n < text.size() && n < sizeof line - 1)
+            if (text[n++] == '\n') break;
+        std::memcpy(line, text.data(), n);
+        line[n] = '\0';
+        text.remove_prefix(n);
+        char key[64];
+        long value;
+        if (std::sscanf(line, "%63[^:]: %ld", key, &value) != 2) continue;
+        if (std::strcmp(key, "MemAvailable") == 0)
+            available = value;
+        else if (std::strcmp(key, "MemFree") == 0)
+            mem_free = value;
+        else if (std::strcmp(key, "SwapFree") == 0)
+            swap_free = value;
     }
     return {std::to_string(available), std::to_string(mem_free), std::to_string(swap_free)};
+}
+
+std::vector<std::string> read_meminfo_file(const char* path) {
+    std::string text;
+    if (FILE* file = std::fopen(path, "r")) {
+        char buffer[4096];
+        std::size_t got;
+        while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
+        std::fclose(file);
+    }
+    return parse_meminfo(text);
 }
 
 std::vector<std::string> read_meminfo() { return read_meminfo_file("/proc/meminfo"); }

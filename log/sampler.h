@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // capture_window_png's shape; the capture lives above this folder, so it is handed in.
@@ -73,6 +74,8 @@ void on_stop_signal(int signal_number);
 // three "0" when the file cannot be read.
 std::vector<std::string> read_meminfo();
 std::vector<std::string> read_meminfo_file(const char* path);
+// The same three figures from the text of a meminfo file.
+std::vector<std::string> parse_meminfo(std::string_view text);
 
 // Only when a log or a screenshot is wanted: creates the non-blocking wake pipe, opens gui_log at
 // sampler_settings.logging_path when it is set (registering write_shutdown_row with

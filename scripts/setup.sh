@@ -5,6 +5,7 @@ set -eu
 
 packages=(
   g++ cmake make pkg-config clang-format
+  clang libclang-rt-14-dev
   libx11-dev libxext-dev libxtst-dev
   libgtest-dev
   xvfb xfonts-base twm xdotool x11-utils

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds pagelore twice (plain, and with AddressSanitizer +
-# UndefinedBehaviorSanitizer) and runs every test in both builds.
+# UndefinedBehaviorSanitizer) and runs every test in both builds, the fuzz corpora included;
+# then a ThreadSanitizer build runs the tests where threads meet.
 set -eu
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -22,3 +23,32 @@ PAGELORE_TEST_XVFB_ARGS="-extension MIT-SHM" \
   ctest --test-dir build --output-on-failure -j "$jobs" -L x11
 UBSAN_OPTIONS=print_stacktrace=1 \
   run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DPAGELORE_SANITIZE=ON
+
+# ThreadSanitizer: the sampler thread, the scan, the GUI with logging and screenshot, stop
+# signals and a lost server. Every report fails the run, also one from a process that ends
+# with _exit; the one-second wait TSan adds at exit for other threads would only slow the
+# signal tests.
+threaded_tests='^(Sample[A-Za-z]*|MonotonicWait|Pipe|Scan[A-Za-z]*|Gui[A-Za-z]*|Screenshot[A-Za-z]*|Capture|CsvLog)\.'
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPAGELORE_TSAN=ON >/dev/null
+cmake --build build-tsan -j "$jobs"
+reports=$PWD/build-tsan/tsan-reports
+rm -rf "$reports" && mkdir -p "$reports"
+tsan_options="atexit_sleep_ms=0 halt_on_error=1 log_path=$reports/report"
+tsan_options+=" suppressions=$PWD/scripts/tsan.supp"
+run_tsan() {
+  TSAN_OPTIONS=$tsan_options ctest --test-dir build-tsan --output-on-failure -j "$jobs" \
+    -R "$threaded_tests"
+}
+# TSan needs the usual address layout; some kernels randomise mappings too widely for it.
+if ! setarch "$(uname -m)" -R true 2>/dev/null; then
+  run_tsan
+else
+  export -f run_tsan
+  export tsan_options threaded_tests jobs
+  setarch "$(uname -m)" -R bash -c run_tsan
+fi
+if compgen -G "$reports/report*" >/dev/null; then
+  cat "$reports"/report* >&2
+  echo "ThreadSanitizer reported a race" >&2
+  exit 1
+fi
