@@ -8,14 +8,12 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstdio>
 #include <cstring>
 
 #include "swap/status_parse.h"
 #include "sys/decimal.h"
 #include "sys/directory.h"
 #include "sys/fd_io.h"
-#include "sys/line_pieces.h"
 
 namespace {
 
@@ -32,17 +30,28 @@ struct Listing {
 };
 
 // Reads one status file into entry. False when it cannot be opened (the process has gone).
+// A read error ends the text like end of file; a piece cut by the end of the buffer is
+// kept for the next read.
 bool read_status(int table_fd, const char* pid_name, SwapEntry& entry, char* buffer,
                  std::size_t capacity) {
+    static constexpr char leaf[] = "/status";
     char path[512];
-    if (std::snprintf(path, sizeof path, "%s/status", pid_name) >= static_cast<int>(sizeof path))
-        return false;
+    std::size_t length = std::strlen(pid_name);
+    if (length + sizeof leaf > sizeof path) return false;
+    std::memcpy(path, pid_name, length);
+    std::memcpy(path + length, leaf, sizeof leaf);
     int fd = open_read_at(table_fd, path);
     if (fd < 0) return false;
-    for_each_piece(fd, buffer, capacity, [&](std::string_view piece) {
-        apply_status_piece(piece, entry);
-        return true;
-    });
+    std::size_t have = 0;
+    for (;;) {
+        ssize_t got = read_some(fd, buffer + have, capacity - have);
+        bool at_end = got <= 0;
+        if (!at_end) have += static_cast<std::size_t>(got);
+        std::size_t used = apply_status_pieces(buffer, have, at_end, entry);
+        if (at_end) break;
+        std::memmove(buffer, buffer + used, have - used);
+        have -= used;
+    }
     close_fd(fd);
     return true;
 }

@@ -60,3 +60,66 @@ TEST(Blend, SameResultForEveryBackgroundLayout) {
         EXPECT_EQ(out, want) << l.what;
     }
 }
+
+// The in-place blend over a real 32-bit row, wide enough for the four-word groups: every alpha,
+// runs of opaque and of transparent words, a background whose top byte is set; the part blend
+// leaves everything outside its part alone.
+TEST(Blend, InPlaceMatchesTheFormulaForEveryAlphaAndLeavesOtherPixels) {
+    const int w = 259, h = 4;  // not a multiple of four: the last words go one by one
+    ShapeImage shape;
+    shape.width = w + 1;
+    shape.height = h;
+    for (int j = 0; j < h; j++)
+        for (int i = 0; i <= w; i++) {
+            const uint32_t a = j == 0   ? static_cast<uint32_t>(i) & 255
+                               : j == 1 ? (i / 9 % 2 ? 255u : 0u)
+                               : j == 2 ? (i / 5 % 3 == 0 ? 255u : (i * 37u) & 255)
+                                        : 0u;
+            shape.pixels.push_back(a << 24 | (i * 7u & 255) << 16 |
+                                   ((i * 13u + j * 50u) & 255) << 8 | (255 - (i & 255)));
+        }
+    auto background = [](int i, int j) {
+        return 0xAB000000u | ((i * 29u + j) & 255) << 16 | (i * 3u & 255) << 8 | (j * 80u & 255);
+    };
+    auto over = [](uint32_t s, uint32_t bg) {
+        const uint32_t a = s >> 24;
+        uint32_t out = 0;
+        for (int shift : {0, 8, 16}) {
+            const uint32_t sc = (s >> shift) & 255, bc = (bg >> shift) & 255;
+            out |= ((sc * a + bc * (255 - a)) / 255) << shift;
+        }
+        return out;
+    };
+    struct Part {
+        const char* what;
+        int x, y, pw, ph;
+    } parts[] = {{"whole", 0, 0, w, h}, {"part", 3, 1, 250, 2}, {"narrow", 1, 0, 3, h}};
+    for (const Part& p : parts) {
+        std::vector<uint32_t> data(static_cast<size_t>(w) * h);
+        for (int j = 0; j < h; j++)
+            for (int i = 0; i < w; i++) data[static_cast<size_t>(j) * w + i] = background(i, j);
+        XImage img{};
+        img.width = w;
+        img.height = h;
+        img.data = reinterpret_cast<char*>(data.data());
+        img.bits_per_pixel = 32;
+        img.byte_order = LSBFirst;
+        img.bytes_per_line = 4 * w;
+        ASSERT_TRUE(blends_in_place(&img));
+        blend_part_in_place(shape, &img, 1, 0, p.x, p.y, p.pw, p.ph);
+        int mismatches = 0;
+        for (int j = 0; j < h; j++)
+            for (int i = 0; i < w; i++) {
+                const bool inside = i >= p.x && i < p.x + p.pw && j >= p.y && j < p.y + p.ph;
+                const uint32_t want =
+                    inside ? over(shape.pixels[static_cast<size_t>(j) * shape.width + i + 1],
+                                  background(i, j))
+                           : background(i, j);
+                const uint32_t got = data[static_cast<size_t>(j) * w + i];
+                if (got != want && mismatches++ < 5)
+                    ADD_FAILURE() << p.what << " at " << i << "," << j << std::hex << ": " << got
+                                  << " != " << want;
+            }
+        EXPECT_EQ(mismatches, 0) << p.what;
+    }
+}

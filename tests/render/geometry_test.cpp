@@ -1,7 +1,9 @@
 // Radii, padding, the rounded hit test and the rounding set-up, without a server.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "app/theme.h"
 #include "tests/render/x_fixture.h"
@@ -139,6 +141,29 @@ TEST(Rounding, HalvesGoAwayFromZero) {
         int r;
     } cases[] = {{0.5, 1}, {-0.5, -1}, {1.49, 1}, {2.5, 3}, {-2.5, -3}, {17.6, 18}, {-0.4, 0}};
     for (const Case& c : cases) EXPECT_EQ(round_half_away(c.v), c.r) << c.v;
+}
+
+// The same as std::round on each side of every half up to 300, and at the edges of the range
+// that is rounded without it.
+TEST(Rounding, AgreesWithRoundAroundHalvesAndAtTheEdges) {
+    std::vector<double> values = {0.0,
+                                  -0.0,
+                                  0.49999999999999994,
+                                  -0.49999999999999994,
+                                  1073741823.5,
+                                  -1073741823.5,
+                                  1073741824.0,
+                                  -1073741824.0,
+                                  2e9,
+                                  -2e9,
+                                  1e-300};
+    for (int k = -600; k <= 600; ++k) {
+        const double half = k / 2.0;
+        values.push_back(half);
+        values.push_back(std::nextafter(half, HUGE_VAL));
+        values.push_back(std::nextafter(half, -HUGE_VAL));
+    }
+    for (double v : values) EXPECT_EQ(round_half_away(v), static_cast<int>(std::round(v))) << v;
 }
 
 TEST(Rounding, GradientStepsTowardWhiteAndBlack) {

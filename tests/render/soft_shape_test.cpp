@@ -86,6 +86,38 @@ TEST_F(SoftShape, BlendsOverTheBackgroundAsTheRasterSays) {
     }
 }
 
+// A shape over another one: the frame around the second one's interior is blended over what
+// the first one left there, band by band, and its interior covers the first one.
+TEST_F(SoftShape, OverlappingShapesBlendOverWhatLiesBelow) {
+    const int ww = 300, wh = 220;
+    Window win = make_window(0, 0, ww, wh, window_bg);
+    struct Box {
+        int x1, y1, x2, y2;
+    } boxes[] = {{20, 20, 200, 150}, {90, 70, 280, 200}};
+    std::vector<uint32_t> want(static_cast<size_t>(ww) * wh, word_of(window_bg));
+    for (const Box& b : boxes) {
+        ASSERT_TRUE(draw_soft_shape(dpy, win, gc, b.x1, b.y1, b.x2, b.y2, 12, top, bottom, edge,
+                                    0.5, nullptr));
+        const ShapeImage shape = render_shape_argb(key_for(b.x2 - b.x1, b.y2 - b.y1, 12));
+        const int ox = b.x1 - shape.margin, oy = b.y1 - shape.margin;
+        for (int k = 0; k < shape.height; k++)
+            for (int i = 0; i < shape.width; i++) {
+                const int x = ox + i, y = oy + k;
+                if (x < 0 || y < 0 || x >= ww || y >= wh) continue;
+                uint32_t& w = want[static_cast<size_t>(y) * ww + x];
+                w = over(shape.pixels[static_cast<size_t>(k) * shape.width + i], w);
+            }
+    }
+    const std::vector<uint32_t> got = read_area(win, 0, 0, ww, wh);
+    int mismatches = 0;
+    for (size_t p = 0; p < got.size(); ++p)
+        if (got[p] != want[p] && mismatches++ < 5)
+            ADD_FAILURE() << "at " << p % ww << "," << p / ww << ": " << std::hex << got[p]
+                          << " != " << want[p];
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_EQ(last_x_error().count, 0);
+}
+
 TEST_F(SoftShape, DeclinesBoxesOfTwoPixelsOrLess) {
     Window win = make_window(0, 0, 100, 100, window_bg);
     const auto before = read_area(win, 0, 0, 100, 100);

@@ -33,6 +33,11 @@ static std::vector<std::string> tricky_status_texts() {
         "VmSwap: kB\nName:\n",
         "VmSwap:0\nName:x",  // no newline at the end
         " VmSwap: 4\nname: lower\n",
+        std::string(1022, 'x') + "VmSwap: 31 kB\n",    // two whole pieces, then the key
+        std::string(1021, 'x') + "\nVmSwap: 32 kB\n",  // the newline ends the second
+        std::string(1533, 'x') + "Name: third\n",      // three pieces before the name
+        std::string(15, 'x') + "\nVmSwap: 33\n" +
+            std::string(16, '\n'),  // newlines at 16-byte edges
         "",
     };
 }

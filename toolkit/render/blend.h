@@ -20,3 +20,8 @@ bool blends_in_place(const XImage* image);
 // The same result written over image itself (which blends_in_place takes), cw x ch being the
 // image's size: each pixel becomes the shape's word over it, with the top byte 0.
 void blend_in_place(const ShapeImage& shape, XImage* image, int src_x, int src_y);
+
+// The same over the w x h part of image at (x, y) only, image pixel (x + i, y + j) taking
+// shape pixel (src_x + x + i, src_y + y + j); the rest of image is left as it is.
+void blend_part_in_place(const ShapeImage& shape, XImage* image, int src_x, int src_y, int x, int y,
+                         int w, int h);

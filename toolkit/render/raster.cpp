@@ -154,6 +154,17 @@ ShapeImage render_shape_argb(const ShapeKey& key) {
     mid_hi = mid_lo;
     while (mid_hi < ras.width && px_of(mid_hi - ras.margin) <= 0) mid_hi++;
 
+    // The rows that have an interior, and its columns: the opaque rectangle of the image.
+    const int side_px = std::max(key.radius, key.border_px);
+    const int inner_lo = ras.margin + side_px + 1;
+    const int inner_hi = std::max(inner_lo, ras.margin + key.w - side_px - 1);
+    if (inner_hi > inner_lo && key.h - 2 * key.border_px - 2 > 0) {
+        img.opaque_x0 = inner_lo;
+        img.opaque_x1 = inner_hi;
+        img.opaque_y0 = ras.margin + key.border_px + 1;
+        img.opaque_y1 = ras.margin + key.h - key.border_px - 1;
+    }
+
     for (int k = 0; k < ras.height; k++) {
         uint32_t* row = &img.pixels[static_cast<size_t>(k) * ras.width];
         const int y = k - ras.margin;
@@ -162,11 +173,10 @@ ShapeImage render_shape_argb(const ShapeKey& key) {
         if (py > box_reach && (!shadow || qs > shadow_reach)) continue;  // all transparent
         const bool level = side_row >= 0 && py <= 0 && (!shadow || qs <= 0);
         // the interior of this row, [in_lo, in_hi) in image columns (empty off the middle rows)
-        const int side_px = std::max(key.radius, key.border_px);
         int in_lo = 0, in_hi = 0;
         if (key.border_px < y && y < key.h - key.border_px - 1) {
-            in_lo = ras.margin + side_px + 1;
-            in_hi = std::max(in_lo, ras.margin + key.w - side_px - 1);
+            in_lo = inner_lo;
+            in_hi = inner_hi;
         }
         // Above and below the straight sides, every column between them (px <= 0) is as far
         // from the box, and from its shadow, as the row is: one word for all of them.
@@ -179,7 +189,11 @@ ShapeImage render_shape_argb(const ShapeKey& key) {
             flat_hi = mid_hi;
         }
         std::fill(row + in_lo, row + in_hi, 0xFF000000u | rgb_word(rc));
-        for (int i = 0; i < ras.width; i++) {
+        // Columns i and width - 1 - i lie as far from the box's vertical axis (px is the same,
+        // exactly: the offsets are halves), so they get the same word: the left half is worked
+        // out and the right half, beyond what the fills above set, copied from it.
+        const int half = (ras.width + 1) / 2;
+        for (int i = 0; i < half; i++) {
             if (i == in_lo && in_hi > in_lo) {
                 i = in_hi - 1;
                 continue;
@@ -196,6 +210,10 @@ ShapeImage render_shape_argb(const ShapeKey& key) {
             ras.terms(x, y, a_sh, cov, d);
             row[i] = argb_word(ras, rc, a_sh, cov, d);
         }
+        int right_from = half;
+        if (in_hi > in_lo) right_from = std::max(right_from, in_hi);
+        if (flat_hi > flat_lo) right_from = std::max(right_from, flat_hi);
+        for (int i = right_from; i < ras.width; i++) row[i] = row[ras.width - 1 - i];
     }
     return img;
 }

@@ -32,6 +32,9 @@ struct ShapeImage {
     int width = 0;
     int height = 0;
     int margin = 0;
+    // A rectangle of pixels [opaque_x0, opaque_x1) x [opaque_y0, opaque_y1) that are all
+    // opaque, each of its rows in one colour: the box's interior. Empty where there is none.
+    int opaque_x0 = 0, opaque_y0 = 0, opaque_x1 = 0, opaque_y1 = 0;
 };
 
 // The same layout with the shape and its shadow composed onto key.backdrop (top byte 0).

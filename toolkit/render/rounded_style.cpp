@@ -37,7 +37,7 @@ bool cache_disabled() {
     return cache_switch == CacheSwitch::Off;
 }
 
-int round_half_away(double v) { return static_cast<int>(std::round(v)); }
+int round_half_away_far(double v) { return static_cast<int>(std::round(v)); }
 
 Rgb lighten(const Rgb& c) {
     auto step = [](int v) { return round_half_away(v + (255 - v) * rounded_style.lighten_amount); };

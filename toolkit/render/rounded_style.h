@@ -33,8 +33,16 @@ bool rounding_active();
 // BRAMBLE_NO_CACHE is exactly "1" or "on"; read once, on the first call, then remembered.
 bool cache_disabled();
 
-// Double to int, halves away from zero: the one rounding rule of the toolkit.
-int round_half_away(double v);
+// Double to int, halves away from zero: the one rounding rule of the toolkit. Inline, as the
+// rasteriser calls it a few times per pixel: within +-2^30 the integer part and the remainder
+// (exact there) decide it without a call to round; the rest goes through std::round.
+int round_half_away_far(double v);
+inline int round_half_away(double v) {
+    if (!(v > -1073741824.0 && v < 1073741824.0)) return round_half_away_far(v);
+    const int whole = static_cast<int>(v);  // toward zero
+    const double rest = v - whole;
+    return rest >= 0.5 ? whole + 1 : rest <= -0.5 ? whole - 1 : whole;
+}
 
 // One gradient step toward white / black by the style's amounts, per channel.
 Rgb lighten(const Rgb& c);

@@ -202,16 +202,21 @@ AreaImage read_area(Display* dpy, Drawable d, int x, int y, int w, int h) {
 
 void put_area(Display* dpy, Drawable d, GC gc, const AreaImage& area, int x, int y) {
     if (!area.image) return;
-    const unsigned w = static_cast<unsigned>(area.image->width),
-                   h = static_cast<unsigned>(area.image->height);
+    put_area_part(dpy, d, gc, area, 0, 0, area.image->width, area.image->height, x, y);
+}
+
+void put_area_part(Display* dpy, Drawable d, GC gc, const AreaImage& area, int src_x, int src_y,
+                   int w, int h, int x, int y) {
+    if (!area.image || w <= 0 || h <= 0) return;
+    const unsigned uw = static_cast<unsigned>(w), uh = static_cast<unsigned>(h);
     if (area.shared) {
         DisplayShm* s = find_display(dpy);
         if (s && s->attached && area.image->data == s->segment.shmaddr) {
-            XShmPutImage(dpy, d, gc, area.image, 0, 0, x, y, w, h, False);
+            XShmPutImage(dpy, d, gc, area.image, src_x, src_y, x, y, uw, uh, False);
             return;
         }
     }
-    if (!area.shared) XPutImage(dpy, d, gc, area.image, 0, 0, x, y, w, h);
+    if (!area.shared) XPutImage(dpy, d, gc, area.image, src_x, src_y, x, y, uw, uh);
 }
 
 void release_area(AreaImage& area) {

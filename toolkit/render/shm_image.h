@@ -19,6 +19,10 @@ AreaImage read_area(Display* dpy, Drawable d, int x, int y, int w, int h);
 // Puts all of area's image at (x, y) of d.
 void put_area(Display* dpy, Drawable d, GC gc, const AreaImage& area, int x, int y);
 
+// Puts the w x h part of area's image at (src_x, src_y) at (x, y) of d.
+void put_area_part(Display* dpy, Drawable d, GC gc, const AreaImage& area, int src_x, int src_y,
+                   int w, int h, int x, int y);
+
 // Frees the image (a shared one's segment stays with the display for the next read).
 void release_area(AreaImage& area);
 

@@ -2,6 +2,7 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -50,6 +51,92 @@ bool put_words(Display* dpy, Drawable d, GC gc, std::vector<uint32_t>& words, in
     return true;
 }
 
+// Fills the opaque rows [y0, y1) x [x0, x1) of the shape (image coordinates; every pixel there
+// is its word without the alpha byte, one colour a row) at (ox, oy) + (i, k) of d: one
+// rectangle for each run of rows of one colour. A copy of gc's state that decides where and how
+// the pixels land makes a fill land exactly as a put of the same words would.
+void fill_opaque_rows(Display* dpy, Drawable d, GC gc, const ShapeImage& shape, int x0, int y0,
+                      int x1, int y1, int ox, int oy) {
+    GC fill = XCreateGC(dpy, d, 0, nullptr);
+    XCopyGC(dpy, gc,
+            GCFunction | GCPlaneMask | GCSubwindowMode | GCClipXOrigin | GCClipYOrigin | GCClipMask,
+            fill);
+    XSetFillStyle(dpy, fill, FillSolid);
+    const auto colour_of = [&](int k) {
+        return shape.pixels[static_cast<size_t>(k) * shape.width + x0] & 0xFFFFFFu;
+    };
+    for (int k = y0; k < y1;) {
+        const uint32_t colour = colour_of(k);
+        int end = k + 1;
+        while (end < y1 && colour_of(end) == colour) end++;
+        XSetForeground(dpy, fill, colour);
+        XFillRectangle(dpy, d, fill, ox + x0, oy + k, static_cast<unsigned>(x1 - x0),
+                       static_cast<unsigned>(end - k));
+        k = end;
+    }
+    XFreeGC(dpy, fill);
+}
+
+// A rectangle of the clipped area, in its coordinates.
+struct Part {
+    int x, y, w, h;
+};
+
+// The shape's opaque interior within the cw x ch area at (cx0, cy0), the shape's image
+// lying at (ox, oy).
+Part interior_part(const ShapeImage& shape, int cx0, int cy0, int cw, int ch, int ox, int oy) {
+    const int x0 = std::clamp(ox + shape.opaque_x0 - cx0, 0, cw);
+    const int x1 = std::clamp(ox + shape.opaque_x1 - cx0, x0, cw);
+    const int y0 = std::clamp(oy + shape.opaque_y0 - cy0, 0, ch);
+    const int y1 = std::clamp(oy + shape.opaque_y1 - cy0, y0, ch);
+    return Part{x0, y0, x1 - x0, y1 - y0};
+}
+
+// The four bands of the area around inner (some may be empty): above, below, left, right.
+std::array<Part, 4> frame_around(int cw, int ch, const Part& in) {
+    return {Part{0, 0, cw, in.y}, Part{0, in.y + in.h, cw, ch - in.y - in.h},
+            Part{0, in.y, in.x, in.h}, Part{in.x + in.w, in.y, cw - in.x - in.w, in.h}};
+}
+
+void fill_interior(Display* dpy, Drawable d, GC gc, const ShapeImage& shape, const Part& in,
+                   int cx0, int cy0, int ox, int oy) {
+    if (in.w > 0 && in.h > 0)
+        fill_opaque_rows(dpy, d, gc, shape, in.x + cx0 - ox, in.y + cy0 - oy,
+                         in.x + in.w + cx0 - ox, in.y + in.h + cy0 - oy, ox, oy);
+}
+
+// The shape over the area read at (cx0, cy0): its opaque interior does not depend on what lies
+// under it, so only the frame around that is blended and put back, and the interior is filled.
+void blend_around_interior(Display* dpy, Drawable d, GC gc, const ShapeImage& shape,
+                           const AreaImage& area, int cx0, int cy0, int ox, int oy) {
+    XImage* image = area.image;
+    const Part in = interior_part(shape, cx0, cy0, image->width, image->height, ox, oy);
+    for (const Part& p : frame_around(image->width, image->height, in)) {
+        if (p.w <= 0 || p.h <= 0) continue;
+        blend_part_in_place(shape, image, cx0 - ox, cy0 - oy, p.x, p.y, p.w, p.h);
+        put_area_part(dpy, d, gc, area, p.x, p.y, p.w, p.h, cx0 + p.x, cy0 + p.y);
+    }
+    fill_interior(dpy, d, gc, shape, in, cx0, cy0, ox, oy);
+}
+
+// Reads the w x h area at (x, y) of d, blends the shape (its image at (ox, oy)) over it and
+// puts it back. False when the area cannot be read.
+bool blend_area(Display* dpy, Drawable d, GC gc, const ShapeImage& shape, int x, int y, int w,
+                int h, int ox, int oy) {
+    AreaImage background = read_area(dpy, d, x, y, w, h);
+    if (!background.image) return false;
+    if (blends_in_place(background.image)) {
+        blend_in_place(shape, background.image, x - ox, y - oy);
+        put_area(dpy, d, gc, background, x, y);
+        release_area(background);
+        return true;
+    }
+    std::vector<uint32_t> out(static_cast<size_t>(w) * h, 0u);
+    blend_over(shape, background.image, x - ox, y - oy, w, h, out);
+    release_area(background);
+    return put_words(dpy, d, gc, out, w, h, x, y);
+}
+
 }  // namespace
 
 bool draw_soft_shape(Display* dpy, Drawable d, GC gc, int x1, int y1, int x2, int y2, int radius,
@@ -76,16 +163,35 @@ bool draw_soft_shape(Display* dpy, Drawable d, GC gc, int x1, int y1, int x2, in
 
     // An area that is not viewable (window unmapped or partly off screen) gives no image:
     // compose onto the backdrop instead.
-    AreaImage background = read_area(dpy, d, cx0, cy0, cw, ch);
-    if (!background.image) {
+    const auto onto_backdrop = [&] {
         OpaqueShape opaque = render_shape_opaque(key);
         return put_words(dpy, d, gc, opaque.pixels, opaque.width, opaque.height, ox, oy);
+    };
+    const bool has_interior =
+        shape.opaque_x1 > shape.opaque_x0 && shape.opaque_y1 > shape.opaque_y0;
+    // Through the socket every pixel read costs: only the frame around the interior is read,
+    // a band at a time. Over a shared segment the server's copy costs little and each read is
+    // a round trip: the whole area is read at once.
+    if (has_interior && !area_reads_shared(dpy)) {
+        const Part in = interior_part(shape, cx0, cy0, cw, ch, ox, oy);
+        for (const Part& p : frame_around(cw, ch, in))
+            if (p.w > 0 && p.h > 0 &&
+                !blend_area(dpy, d, gc, shape, cx0 + p.x, cy0 + p.y, p.w, p.h, ox, oy))
+                return onto_backdrop();
+        fill_interior(dpy, d, gc, shape, in, cx0, cy0, ox, oy);
+        return true;
     }
+    AreaImage background = read_area(dpy, d, cx0, cy0, cw, ch);
+    if (!background.image) return onto_backdrop();
     // The usual 32-bit layout is blended where it was read and put back as it is: over a
     // shared segment, no pixel goes through the socket.
     if (blends_in_place(background.image)) {
-        blend_in_place(shape, background.image, cx0 - ox, cy0 - oy);
-        put_area(dpy, d, gc, background, cx0, cy0);
+        if (has_interior) {
+            blend_around_interior(dpy, d, gc, shape, background, cx0, cy0, ox, oy);
+        } else {
+            blend_in_place(shape, background.image, cx0 - ox, cy0 - oy);
+            put_area(dpy, d, gc, background, cx0, cy0);
+        }
         release_area(background);
         return true;
     }
