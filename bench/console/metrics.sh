@@ -17,32 +17,16 @@ if [[ ! -x $pagelore ]]; then
 fi
 command -v hyperfine >/dev/null || { echo "bench: hyperfine is missing (bash scripts/setup.sh)" >&2; exit 1; }
 
+source bench/sleepers.sh
 work=$(mktemp -d)
-sleepers=()
 cleanup() {
-  ((${#sleepers[@]})) && kill "${sleepers[@]}" 2>/dev/null
-  wait 2>/dev/null
+  end_sleepers
   rm -rf "$work"
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-for _ in $(seq "$extra"); do
-  sleep 100000 </dev/null >/dev/null 2>&1 &
-  sleepers+=($!)
-done
-
-# A forked child is a copy of this shell until it has run sleep: whichever command hyperfine
-# timed first would meet a table still changing. Wait (bounded) until every one is asleep.
-settled() {
-  local pid comm
-  for pid in "${sleepers[@]}"; do
-    read -r comm <"/proc/$pid/comm" 2>/dev/null || return 1
-    [[ $comm == sleep ]] || return 1
-  done
-}
-for _ in $(seq 600); do settled && break; sleep 0.1; done
-settled || echo "bench: some idle processes never started sleeping; timing anyway" >&2
+grow_sleepers "$extra"
 
 export HOME=$work/home
 mkdir -p "$HOME"

@@ -25,12 +25,11 @@ if [[ ! -x $pagelore || ! -x $floor ]]; then
 fi
 command -v hyperfine >/dev/null || { echo "bench: hyperfine is missing (bash scripts/setup.sh)" >&2; exit 1; }
 
+source bench/sleepers.sh
 work=$(mktemp -d)
-sleepers=()
 lab_up=0
 cleanup() {
-  ((${#sleepers[@]})) && kill "${sleepers[@]}" 2>/dev/null
-  wait 2>/dev/null
+  end_sleepers
   ((lab_up)) && "$swap_lab" down >/dev/null 2>&1
   rm -rf "$work"
 }
@@ -45,26 +44,12 @@ if [[ ${BENCH_SWAP_LAB:-1} == 1 && $(id -u) == 0 && -x $swap_lab ]]; then
   fi
 fi
 
-# A forked child is a copy of this shell until it has run sleep: wait (bounded) until every one
-# is asleep, so that no timed command meets a table still changing.
-settled() {
-  local pid comm
-  for pid in "${sleepers[@]}"; do
-    read -r comm <"/proc/$pid/comm" 2>/dev/null || return 1
-    [[ $comm == sleep ]] || return 1
-  done
-}
-
 export HOME=$work/home
 cache=$HOME/.cache/quarry/pagelore.cache
 mkdir -p "${cache%/*}"
 cpus=$(nproc)
 for size in ${BENCH_SIZES:-0 1000 5000 10000}; do
-  while ((${#sleepers[@]} < size)); do
-    sleep 100000 </dev/null >/dev/null 2>&1 &
-    sleepers+=($!)
-  done
-  for _ in $(seq 600); do settled && break; sleep 0.1; done
+  grow_sleepers "$size"
 
   # 5,000 lines: the processes of the table with made-up values (padded with pids no table
   # holds), and the swap users last, so that every row's lookup reads through the whole cache.

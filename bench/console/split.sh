@@ -15,24 +15,18 @@ command -v hyperfine >/dev/null || { echo "bench: hyperfine is missing (bash scr
 pin=()
 [[ -n $cpus ]] && pin=(taskset -c "$cpus")
 
+source bench/sleepers.sh
 work=$(mktemp -d)
-sleepers=()
 cleanup() {
-  ((${#sleepers[@]})) && kill "${sleepers[@]}" 2>/dev/null
-  wait 2>/dev/null
+  end_sleepers
   rm -rf "$work"
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
 read -ra counts <<<"${BENCH_WORKERS:-1 2 3 4 6 8 12}"
-extra=0
 for size in ${BENCH_SIZES:-0 100 250 500 1000 2000 5000 10000}; do
-  while ((extra < size)); do
-    sleep 100000 </dev/null >/dev/null 2>&1 &
-    sleepers+=($!)
-    extra=$((extra + 1))
-  done
+  grow_sleepers "$size"
   args=()
   for n in "${counts[@]}"; do args+=(-n "$n" "${pin[*]} $split $n"); done
   hyperfine -N --warmup 3 --runs "${BENCH_RUNS:-30}" --export-csv "$work/t.csv" "${args[@]}" \

@@ -20,17 +20,16 @@ command -v hyperfine >/dev/null || { echo "bench: hyperfine is missing (bash scr
 extra=${BENCH_EXTRA_PROCESSES:-10000}
 busy_cpus=${BENCH_CPUS:-0-4}
 
+source bench/sleepers.sh
 work=$(mktemp -d)
 xvfb=
-sleepers=()
 stop_server() {
   [[ -n $xvfb ]] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
   xvfb=
 }
 cleanup() {
   stop_server || true
-  ((${#sleepers[@]})) && kill "${sleepers[@]}" 2>/dev/null
-  wait 2>/dev/null
+  end_sleepers
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -60,14 +59,6 @@ first_frame() {
           dark * 1000, plain * 1000, dark / plain }' "$work/first.csv"
 }
 
-settled() {
-  local pid comm
-  for pid in "${sleepers[@]}"; do
-    read -r comm <"/proc/$pid/comm" 2>/dev/null || return 1
-    [[ $comm == sleep ]] || return 1
-  done
-}
-
 for shm in on off; do
   args=()
   [[ $shm == off ]] && args=(-extension MIT-SHM)
@@ -78,11 +69,7 @@ for shm in on off; do
   stop_server
 done
 
-for _ in $(seq "$extra"); do
-  sleep 100000 </dev/null >/dev/null 2>&1 &
-  sleepers+=($!)
-done
-for _ in $(seq 600); do settled && break; sleep 0.1; done
+grow_sleepers "$extra"
 for shm in on off; do
   args=()
   [[ $shm == off ]] && args=(-extension MIT-SHM)
