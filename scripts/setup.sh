@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Installs what building and testing pagelore needs, and nothing when it is all there.
+# `setup.sh build` installs only what building the program needs, so that a first run is quick.
 # Without root it only reports what is missing, so a user with the packages can build as themselves.
 set -eu
 
+build_packages=(g++ cmake make libx11-dev libxext-dev)
 packages=(
-  g++ cmake make pkg-config clang-format
+  "${build_packages[@]}" pkg-config clang-format
   clang libclang-rt-14-dev
-  libx11-dev libxext-dev libxtst-dev
+  libxtst-dev
   libgtest-dev
   xvfb xfonts-base twm xdotool x11-utils
   libpng-dev zlib1g-dev
@@ -14,6 +16,8 @@ packages=(
   prometheus prometheus-node-exporter
   desktop-file-utils dpkg-dev file lintian man-db systemd
 )
+
+[[ ${1:-} == build ]] && packages=("${build_packages[@]}")
 
 missing=()
 for p in "${packages[@]}"; do

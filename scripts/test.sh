@@ -17,7 +17,7 @@ run_suite() {
   ctest --test-dir "$dir" --output-on-failure -j "$jobs"
 }
 
-run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPAGELORE_BUILD_TESTS=ON
 # The drawing tests once more on servers without MIT-SHM: the plain XGetImage path.
 PAGELORE_TEST_XVFB_ARGS="-extension MIT-SHM" \
   ctest --test-dir build --output-on-failure -j "$jobs" -L x11
