@@ -119,12 +119,11 @@ void blend_around_interior(Display* dpy, Drawable d, GC gc, const ShapeImage& sh
     fill_interior(dpy, d, gc, shape, in, cx0, cy0, ox, oy);
 }
 
-// Reads the w x h area at (x, y) of d, blends the shape (its image at (ox, oy)) over it and
-// puts it back. False when the area cannot be read.
-bool blend_area(Display* dpy, Drawable d, GC gc, const ShapeImage& shape, int x, int y, int w,
-                int h, int ox, int oy) {
-    AreaImage background = read_area(dpy, d, x, y, w, h);
-    if (!background.image) return false;
+// Blends the shape (its image at (ox, oy)) over background, the w x h area read at (x, y),
+// puts it back and releases background. The usual 32-bit layout is blended where it was read
+// and put back as it is: over a shared segment, no pixel goes through the socket.
+bool blend_onto(Display* dpy, Drawable d, GC gc, const ShapeImage& shape, AreaImage& background,
+                int x, int y, int w, int h, int ox, int oy) {
     if (blends_in_place(background.image)) {
         blend_in_place(shape, background.image, x - ox, y - oy);
         put_area(dpy, d, gc, background, x, y);
@@ -135,6 +134,14 @@ bool blend_area(Display* dpy, Drawable d, GC gc, const ShapeImage& shape, int x,
     blend_over(shape, background.image, x - ox, y - oy, w, h, out);
     release_area(background);
     return put_words(dpy, d, gc, out, w, h, x, y);
+}
+
+// Reads the w x h area at (x, y) of d and blends the shape over it. False when the area
+// cannot be read.
+bool blend_area(Display* dpy, Drawable d, GC gc, const ShapeImage& shape, int x, int y, int w,
+                int h, int ox, int oy) {
+    AreaImage background = read_area(dpy, d, x, y, w, h);
+    return background.image && blend_onto(dpy, d, gc, shape, background, x, y, w, h, ox, oy);
 }
 
 }  // namespace
@@ -183,20 +190,10 @@ bool draw_soft_shape(Display* dpy, Drawable d, GC gc, int x1, int y1, int x2, in
     }
     AreaImage background = read_area(dpy, d, cx0, cy0, cw, ch);
     if (!background.image) return onto_backdrop();
-    // The usual 32-bit layout is blended where it was read and put back as it is: over a
-    // shared segment, no pixel goes through the socket.
-    if (blends_in_place(background.image)) {
-        if (has_interior) {
-            blend_around_interior(dpy, d, gc, shape, background, cx0, cy0, ox, oy);
-        } else {
-            blend_in_place(shape, background.image, cx0 - ox, cy0 - oy);
-            put_area(dpy, d, gc, background, cx0, cy0);
-        }
+    if (has_interior && blends_in_place(background.image)) {
+        blend_around_interior(dpy, d, gc, shape, background, cx0, cy0, ox, oy);
         release_area(background);
         return true;
     }
-    std::vector<uint32_t> out(static_cast<size_t>(cw) * ch, 0u);
-    blend_over(shape, background.image, cx0 - ox, cy0 - oy, cw, ch, out);
-    release_area(background);
-    return put_words(dpy, d, gc, out, cw, ch, cx0, cy0);
+    return blend_onto(dpy, d, gc, shape, background, cx0, cy0, cw, ch, ox, oy);
 }
