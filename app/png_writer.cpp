@@ -3,8 +3,6 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "sys/link_guard.h"
-#include "sys/make_parent_dirs.h"
 #include "sys/replace_file.h"
 
 // CRC-32 of the PNG standard, bit by bit; the image is written once per run, so a table
@@ -115,12 +113,8 @@ bool write_png_rgb(const std::string& path, int width, int height,
         error = "cannot write screenshot " + path + ": out of memory";
         return false;
     }
-    // Links are checked before the directories are made, so none is made through a link
-    // another user planted.
     std::string why;
-    bool links_ok = links_safe_to_follow(path, why);
-    if (links_ok) make_parent_dirs(path);
-    if (!links_ok || !write_output_file(path, png, why)) {
+    if (!write_output_file(path, png, why)) {
         error = "cannot write screenshot " + path + ": " + why;
         return false;
     }

@@ -13,6 +13,7 @@
 
 #include "sys/fd_io.h"
 #include "sys/link_guard.h"
+#include "sys/make_parent_dirs.h"
 
 static std::string system_text(int err) { return std::strerror(err); }
 
@@ -83,11 +84,6 @@ bool replace_file_whole(const std::string& path, std::string_view content, std::
     return replace_beside(path, content, 0600, static_cast<int>(mode), error);
 }
 
-bool replace_file_whole(const std::string& path, std::string_view content) {
-    std::string ignored;
-    return replace_file_whole(path, content, ignored);
-}
-
 static bool write_through(const std::string& path, std::string_view content, std::string& error) {
     int fd = open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
     bool ok = fd >= 0 && write_all(fd, content.data(), content.size());
@@ -101,7 +97,10 @@ static bool write_through(const std::string& path, std::string_view content, std
 }
 
 bool write_output_file(const std::string& path, std::string_view content, std::string& error) {
+    // Links are checked before the directories are made, so none is made through a link
+    // another user planted.
     if (!links_safe_to_follow(path, error)) return false;
+    make_parent_dirs(path);
     struct stat st;
     bool exists = lstat(path.c_str(), &st) == 0;
     if (exists && !S_ISREG(st.st_mode)) return write_through(path, content, error);

@@ -14,9 +14,9 @@
 // lowercase fragment.
 bool replace_file_whole(const std::string& path, std::string_view content, std::string& error,
                         mode_t mode = 0600);
-bool replace_file_whole(const std::string& path, std::string_view content);
 
-// Writes an output file the user named. A missing or regular file is replaced whole as above
+// Writes an output file the user named, making missing directories on the way (after the
+// link check below). A missing or regular file is replaced whole as above
 // (an existing file keeps its permission bits, a new one gets 0666 less the umask); a device,
 // pipe or symbolic link is written through, so /dev/stdout or a link to elsewhere keep
 // working. A link another user planted in a sticky world-writable directory is refused (see

@@ -59,11 +59,12 @@ TEST(UtcTimestamp, IsIsoUtcToTheSecond) {
 
 TEST(ReplaceFileWhole, WritesNewFilesAndReplacesOwnOnes) {
     TempDir tmp;
-    EXPECT_TRUE(replace_file_whole(tmp / "f", "one\n"));
+    std::string error;
+    EXPECT_TRUE(replace_file_whole(tmp / "f", "one\n", error));
     EXPECT_EQ(read_text_file(tmp / "f"), "one\n");
-    EXPECT_TRUE(replace_file_whole(tmp / "f", "two\n"));
+    EXPECT_TRUE(replace_file_whole(tmp / "f", "two\n", error));
     EXPECT_EQ(read_text_file(tmp / "f"), "two\n");
-    EXPECT_FALSE(replace_file_whole(tmp / "missing/f", "x"));
+    EXPECT_FALSE(replace_file_whole(tmp / "missing/f", "x", error));
 }
 
 // The kernel's protected_symlinks rule, which is off on some machines: in a sticky
