@@ -26,24 +26,16 @@ static bool write_event(const char* event, std::string& message) {
 // Opens path into opened; false with message set when it is refused or cannot be opened.
 static bool open_console_log(const std::string& path, LogFile& opened, std::string& message) {
     std::string detail;
-    switch (open_log_file(path, console_log_header, opened, detail)) {
-    case LogOpen::different_header:
-        message = "pagelore: error: logging file " + path + " exists with different header '" +
-                  detail + "', expected '" + console_log_header + "'; refusing to append/truncate";
-        return false;
-    case LogOpen::not_regular:
-        message =
-            "pagelore: error: logging file " + path + " is not a regular file; refusing to append";
-        return false;
-    case LogOpen::cannot_open:
+    LogOpen result = open_log_file(path, console_log_header, opened, detail);
+    if (result == LogOpen::ok) return true;
+    if (result == LogOpen::cannot_open) {
         message = "pagelore: error: cannot open logging file " + path;
         // The system's reasons stay unsaid as before; a refused link says why.
         if (detail.rfind("not following symlink", 0) == 0) message += ": " + detail;
-        return false;
-    case LogOpen::ok:
-        break;
+    } else {
+        message = "pagelore: error: " + log_refusal(result, path, console_log_header, detail);
     }
-    return true;
+    return false;
 }
 
 bool console_log_sample(const std::string& path, std::string& message) {

@@ -38,19 +38,12 @@ bool CsvLog::open(const std::string& path_name, const std::string& app_name,
     std::string header = expected_header(columns);
     LogFile opened;
     std::string detail;
-    switch (open_log_file(path_name, header, opened, detail)) {
-    case LogOpen::different_header:
-        error = "logging file " + path_name + " exists with different header '" + detail +
-                "', expected '" + header + "'; refusing to append/truncate";
+    LogOpen result = open_log_file(path_name, header, opened, detail);
+    if (result != LogOpen::ok) {
+        error = result == LogOpen::cannot_open
+                    ? "cannot open logging file " + path_name + ": " + detail
+                    : log_refusal(result, path_name, header, detail);
         return false;
-    case LogOpen::not_regular:
-        error = "logging file " + path_name + " is not a regular file; refusing to append";
-        return false;
-    case LogOpen::cannot_open:
-        error = "cannot open logging file " + path_name + ": " + detail;
-        return false;
-    case LogOpen::ok:
-        break;
     }
     file = fdopen(opened.fd, "a");
     if (!file) {

@@ -95,3 +95,11 @@ bool append_log_row(LogFile& log, const std::string& row, std::string& error) {
     error = std::strerror(err);
     return false;
 }
+
+std::string log_refusal(LogOpen result, const std::string& path, const std::string& header,
+                        const std::string& detail) {
+    if (result == LogOpen::different_header)
+        return "logging file " + path + " exists with different header '" + detail +
+               "', expected '" + header + "'; refusing to append/truncate";
+    return "logging file " + path + " is not a regular file; refusing to append";
+}

@@ -20,6 +20,11 @@ struct LogFile {
 LogOpen open_log_file(const std::string& path, const std::string& header, LogFile& log,
                       std::string& detail);
 
+// What both writers say of a file that open_log_file refused as different_header or
+// not_regular (detail as it gave it).
+std::string log_refusal(LogOpen result, const std::string& path, const std::string& header,
+                        const std::string& detail);
+
 // Appends log.pending + row in one write. When the write falls short or fails, the file is
 // cut back to where it began, pending is kept for the next try, and error says why.
 bool append_log_row(LogFile& log, const std::string& row, std::string& error);
