@@ -1,14 +1,20 @@
 // The process table is listed once; each <pid>/status is opened relative to it, read through
-// one fixed buffer and closed before the next. On a busy host contiguous slices of the listing
-// are read by workers that share nothing but their read-only slice; their results are joined
-// in listing order, so the outcome does not depend on how the work was split.
+// one fixed buffer and closed before the next. On a busy host the listing is cut into
+// contiguous slices as it is read, which a few workers and the caller take one at a time;
+// each slice's result is its reader's own, and the results are joined in listing order, so
+// the outcome does not depend on how the work was split or who read what.
 #include "swap/process_scan.h"
 
 #include <sched.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <memory>
+#include <mutex>
 
 #include "swap/status_parse.h"
 #include "sys/decimal.h"
@@ -22,12 +28,6 @@ long add_saturating(long a, long b) {
     if (!__builtin_add_overflow(a, b, &sum)) return sum;
     return b > 0 ? LONG_MAX : LONG_MIN;
 }
-
-// The numeric entries of the table: names packed one after another, each ending in NUL.
-struct Listing {
-    std::vector<char> names;
-    std::vector<std::size_t> starts;
-};
 
 // Reads one status file into entry. False when it cannot be opened (the process has gone).
 // A read error ends the text like end of file; a piece cut by the end of the buffer is
@@ -56,48 +56,123 @@ bool read_status(int table_fd, const char* pid_name, SwapEntry& entry, char* buf
     return true;
 }
 
-// One slice of the listing and what reading it gave. swaps holds the non-zero VmSwap values
+// A run of consecutive entries of the listing and what reading them gave. names holds the
+// entries' names one after another, each ending in NUL. swaps holds the non-zero VmSwap values
 // of the readable processes in order, so that the saturating total is summed exactly as one
 // pass would sum it.
 struct Slice {
-    int table_fd = -1;
-    const Listing* listing = nullptr;
-    std::size_t begin = 0, end = 0;
+    std::vector<char> names;
+    std::size_t count = 0;
     std::vector<SwapEntry> entries;
     std::vector<long> swaps;
-    pthread_t thread{};
-    bool started = false;
 };
 
-void read_slice(Slice& slice) {
+// The slices listed so far, handed out in listing order to whoever asks first: workers start
+// reading while the caller is still listing, and one slowed down by a busy CPU leaves more of
+// the table to the others.
+struct SliceQueue {
+    int table_fd = -1;
+    std::mutex mutex;
+    std::condition_variable more;
+    std::vector<std::unique_ptr<Slice>> slices;
+    std::size_t next = 0;
+    bool listed = false;  // no more slices will come
+};
+
+struct Worker {
+    SliceQueue* queue = nullptr;
+    pthread_t thread{};
+    bool started = false;
+    int cpu = -1;         // where it is created; -1: wherever the scheduler likes
+    cpu_set_t allowed{};  // what it may run on once it has started
+};
+
+void read_slice(int table_fd, Slice& slice) {
     char buffer[16384];  // a status file is about 1.5 kB; longer ones stream through
-    for (std::size_t i = slice.begin; i < slice.end; ++i) {
-        const char* name = slice.listing->names.data() + slice.listing->starts[i];
+    const char* name = slice.names.data();
+    for (std::size_t i = 0; i < slice.count; ++i, name += std::strlen(name) + 1) {
         SwapEntry entry;
         entry.pid = atoi_saturating(name);
-        if (!read_status(slice.table_fd, name, entry, buffer, sizeof buffer)) continue;
+        if (!read_status(table_fd, name, entry, buffer, sizeof buffer)) continue;
         if (entry.swap_kb != 0) slice.swaps.push_back(entry.swap_kb);
         if (entry.swap_kb >= 1) slice.entries.push_back(entry);
     }
 }
 
-void* run_slice(void* arg) {
-    read_slice(*static_cast<Slice*>(arg));
+void add_slice(SliceQueue& queue, std::unique_ptr<Slice> slice) {
+    {
+        std::lock_guard<std::mutex> lock(queue.mutex);
+        queue.slices.push_back(std::move(slice));
+    }
+    queue.more.notify_one();
+}
+
+void end_listing(SliceQueue& queue) {
+    {
+        std::lock_guard<std::mutex> lock(queue.mutex);
+        queue.listed = true;
+    }
+    queue.more.notify_all();
+}
+
+// The next slice nobody has taken, waiting for the listing when it has none yet; null once
+// every slice has been taken.
+Slice* take_slice(SliceQueue& queue) {
+    std::unique_lock<std::mutex> lock(queue.mutex);
+    queue.more.wait(lock, [&] { return queue.next < queue.slices.size() || queue.listed; });
+    return queue.next < queue.slices.size() ? queue.slices[queue.next++].get() : nullptr;
+}
+
+void read_slices(SliceQueue& queue) {
+    while (Slice* slice = take_slice(queue)) read_slice(queue.table_fd, *slice);
+}
+
+// A worker starts on a CPU of its own and is free to move from there.
+void* run_worker(void* arg) {
+    Worker& worker = *static_cast<Worker*>(arg);
+    if (worker.cpu >= 0)
+        pthread_setaffinity_np(pthread_self(), sizeof worker.allowed, &worker.allowed);
+    read_slices(*worker.queue);
     return nullptr;
 }
 
-int start_thread(pthread_t* thread, void* (*run)(void*), void* arg) {
-    return pthread_create(thread, nullptr, run, arg);
+bool usable_cpus(cpu_set_t& set) {
+    CPU_ZERO(&set);
+    return sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0;
+}
+
+// The usable CPUs in the order workers take them: round from the one after the caller's own,
+// so that the first workers land on CPUs that the caller's reading does not occupy.
+std::vector<int> worker_cpus(const cpu_set_t& allowed) {
+    std::vector<int> order;
+    const int own = sched_getcpu();  // -1 when the kernel cannot say
+    for (int step = 1; step <= CPU_SETSIZE; ++step) {
+        int cpu = (own + step) % CPU_SETSIZE;
+        if (CPU_ISSET(cpu, &allowed)) order.push_back(cpu);
+    }
+    return order;
+}
+
+// Left where it is created, a new thread waits behind its creator on the creator's CPU until
+// the scheduler moves it: a worker is created on a CPU chosen for it, and only then let loose.
+int start_worker(ScanWorkerStart start, Worker& worker) {
+    if (worker.cpu < 0) return start(&worker.thread, nullptr, run_worker, &worker);
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(worker.cpu, &one);
+    pthread_attr_setaffinity_np(&attr, sizeof one, &one);
+    int rc = start(&worker.thread, &attr, run_worker, &worker);
+    pthread_attr_destroy(&attr);
+    return rc;
 }
 
 }  // namespace
 
 int usable_cpu_count() {
     cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
-    int n = CPU_COUNT(&set);
-    return n > 0 ? n : 1;
+    return usable_cpus(set) ? CPU_COUNT(&set) : 1;
 }
 
 int scan_worker_count(std::size_t processes, int usable_cpus) {
@@ -116,41 +191,57 @@ bool scan_processes(std::vector<SwapEntry>& entries, long& total_kb, const std::
                     const ScanPlan& plan) {
     DirListing table;
     if (!open_listing(root.c_str(), table)) return false;
-    Listing listing;
-    listing.names.reserve(16384);
-    while (const char* name = next_entry_name(table)) {
-        if (name[0] < '0' || name[0] > '9') continue;
-        listing.starts.push_back(listing.names.size());
-        listing.names.insert(listing.names.end(), name, name + std::strlen(name) + 1);
-    }
-    const std::size_t count = listing.starts.size();
-    int workers = plan.workers > 0 ? plan.workers : scan_worker_count(count, usable_cpu_count());
-    if (static_cast<std::size_t>(workers) > count)
-        workers = count > 0 ? static_cast<int>(count) : 1;
+    cpu_set_t allowed;
+    const bool placeable = usable_cpus(allowed);
+    const int cpu_count = placeable ? CPU_COUNT(&allowed) : 1;
+    const std::vector<int> cpus = placeable ? worker_cpus(allowed) : std::vector<int>{};
+    ScanWorkerStart start = plan.start ? plan.start : pthread_create;
+    SliceQueue queue;
+    queue.table_fd = table.fd;
+    std::deque<Worker> helpers;  // the caller is a reader too
+    std::size_t listed = 0;
 
-    std::vector<Slice> slices(static_cast<std::size_t>(workers));
-    for (int k = 0; k < workers; ++k) {
-        Slice& s = slices[static_cast<std::size_t>(k)];
-        s.table_fd = table.fd;
-        s.listing = &listing;
-        s.begin = count * static_cast<std::size_t>(k) / static_cast<std::size_t>(workers);
-        s.end = count * static_cast<std::size_t>(k + 1) / static_cast<std::size_t>(workers);
+    // As the listing grows, so does the number of readers it is worth: start the ones missing.
+    // A worker that cannot be started leaves its share to the others.
+    auto start_helpers = [&] {
+        std::size_t wanted =
+            plan.workers > 0 ? std::min<std::size_t>(static_cast<std::size_t>(plan.workers), listed)
+                             : static_cast<std::size_t>(scan_worker_count(listed, cpu_count));
+        while (helpers.size() + 1 < wanted) {
+            Worker& w = helpers.emplace_back();
+            w.queue = &queue;
+            if (!cpus.empty()) {
+                w.cpu = cpus[(helpers.size() - 1) % cpus.size()];
+                w.allowed = allowed;
+            }
+            w.started = start_worker(start, w) == 0;
+        }
+    };
+    auto slice = std::make_unique<Slice>();
+    for (;;) {
+        const char* name = next_entry_name(table);
+        if (slice->count == scan_slice_processes || (!name && slice->count > 0)) {
+            add_slice(queue, std::move(slice));
+            start_helpers();
+            slice = std::make_unique<Slice>();
+        }
+        if (!name) break;
+        if (name[0] < '0' || name[0] > '9') continue;
+        slice->names.insert(slice->names.end(), name, name + std::strlen(name) + 1);
+        ++slice->count;
+        ++listed;
     }
-    // Slice 0 is the caller's own; the others get a worker each when one can be started.
-    ScanWorkerStart start = plan.start ? plan.start : start_thread;
-    for (std::size_t k = 1; k < slices.size(); ++k)
-        slices[k].started = start(&slices[k].thread, run_slice, &slices[k]) == 0;
-    for (Slice& s : slices)
-        if (!s.started) read_slice(s);
-    for (Slice& s : slices)
-        if (s.started) pthread_join(s.thread, nullptr);
+    end_listing(queue);
+    read_slices(queue);
+    for (Worker& w : helpers)
+        if (w.started) pthread_join(w.thread, nullptr);
 
     std::size_t found = 0;
-    for (const Slice& s : slices) found += s.entries.size();
+    for (const auto& s : queue.slices) found += s->entries.size();
     entries.reserve(entries.size() + found);
-    for (const Slice& s : slices) {
-        for (long kb : s.swaps) total_kb = add_saturating(total_kb, kb);
-        entries.insert(entries.end(), s.entries.begin(), s.entries.end());
+    for (const auto& s : queue.slices) {
+        for (long kb : s->swaps) total_kb = add_saturating(total_kb, kb);
+        entries.insert(entries.end(), s->entries.begin(), s->entries.end());
     }
     close_listing(table);
     return true;

@@ -18,12 +18,15 @@
 bool scan_processes(std::vector<SwapEntry>& entries, long& total_kb,
                     const std::string& root = "/proc");
 
-// Starts a worker thread the way pthread_create does (0 on success, else an error number).
-using ScanWorkerStart = int (*)(pthread_t* thread, void* (*run)(void*), void* arg);
+// Starts a worker thread as pthread_create does (0 on success, else an error number). The
+// attributes, when given, name the one CPU the worker is created on.
+using ScanWorkerStart = int (*)(pthread_t* thread, const pthread_attr_t* attr, void* (*run)(void*),
+                                void* arg);
 
 // How a scan splits its work: workers 0 picks the count from the table's size; 1 reads every
-// file on the caller's thread; more splits the table into that many contiguous slices. A slice
-// whose worker cannot be started is read on the caller's thread.
+// file on the caller's thread; more lets workers - 1 threads (no more than the table has
+// processes) and the caller take the table's slices one at a time. When a thread cannot be
+// started, the others read its share.
 struct ScanPlan {
     int workers = 0;
     ScanWorkerStart start = nullptr;  // null: pthread_create
@@ -40,6 +43,9 @@ bool scan_processes(std::vector<SwapEntry>& entries, long& total_kb, const std::
 constexpr std::size_t scan_threaded_from = 500;
 constexpr std::size_t scan_processes_per_worker = 100;
 constexpr int scan_max_workers = 8;
+// Processes per slice: small enough that readers held up by a busy CPU leave their share to
+// the others and start while the table is still being listed.
+constexpr std::size_t scan_slice_processes = 64;
 int scan_worker_count(std::size_t processes, int usable_cpus);
 
 // The CPUs this process may run on (sched_getaffinity), at least 1.

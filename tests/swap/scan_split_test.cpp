@@ -2,9 +2,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <cstring>
+#include <mutex>
 #include <random>
 #include <thread>
 
@@ -77,23 +79,77 @@ void expect_same(const ScanResult& want, const ScanResult& got, const std::strin
 
 std::atomic<int> starts_tried{0};
 
-int failing_start(pthread_t*, void* (*)(void*), void*) {
+int failing_start(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*) {
     ++starts_tried;
     return EAGAIN;
 }
 
 // Every other worker cannot be started.
-int flaky_start(pthread_t* thread, void* (*run)(void*), void* arg) {
+int flaky_start(pthread_t* thread, const pthread_attr_t* attr, void* (*run)(void*), void* arg) {
     if (starts_tried++ % 2 == 0) return EAGAIN;
-    return pthread_create(thread, nullptr, run, arg);
+    return pthread_create(thread, attr, run, arg);
 }
 
-std::atomic<int> threads_started{0};
+// What became of each started worker: the CPU it was created on (-1: none named) and how many
+// CPUs it was allowed once its slice was read.
+struct WorkerSeen {
+    int created_on = -1;
+    int cpus_after = 0;
+};
+std::mutex seen_mutex;
+std::vector<WorkerSeen> workers_seen;
 
-int counting_start(pthread_t* thread, void* (*run)(void*), void* arg) {
-    int rc = pthread_create(thread, nullptr, run, arg);
-    if (rc == 0) ++threads_started;
+struct Watched {
+    void* (*run)(void*);
+    void* arg;
+    std::size_t index;
+};
+
+void* run_watched(void* p) {
+    Watched w = *static_cast<Watched*>(p);
+    delete static_cast<Watched*>(p);
+    void* result = w.run(w.arg);
+    cpu_set_t now;
+    pthread_getaffinity_np(pthread_self(), sizeof now, &now);
+    std::lock_guard<std::mutex> lock(seen_mutex);
+    workers_seen[w.index].cpus_after = CPU_COUNT(&now);
+    return result;
+}
+
+int counting_start(pthread_t* thread, const pthread_attr_t* attr, void* (*run)(void*), void* arg) {
+    WorkerSeen seen;
+    cpu_set_t one;
+    if (attr && pthread_attr_getaffinity_np(attr, sizeof one, &one) == 0 && CPU_COUNT(&one) == 1)
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+            if (CPU_ISSET(cpu, &one)) seen.created_on = cpu;
+    std::size_t index;
+    {
+        std::lock_guard<std::mutex> lock(seen_mutex);
+        index = workers_seen.size();
+        workers_seen.push_back(seen);
+    }
+    auto* watched = new Watched{run, arg, index};
+    int rc = pthread_create(thread, attr, run_watched, watched);
+    if (rc != 0) {
+        delete watched;
+        std::lock_guard<std::mutex> lock(seen_mutex);
+        workers_seen.pop_back();
+    }
     return rc;
+}
+
+int threads_started() {
+    std::lock_guard<std::mutex> lock(seen_mutex);
+    return static_cast<int>(workers_seen.size());
+}
+
+std::vector<int> allowed_cpus() {
+    cpu_set_t all;
+    std::vector<int> allowed;
+    if (sched_getaffinity(0, sizeof all, &all) != 0) return allowed;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &all)) allowed.push_back(cpu);
+    return allowed;
 }
 
 }  // namespace
@@ -105,12 +161,12 @@ TEST(ScanSplit, EveryWorkerCountGivesTheSingleThreadedResult) {
     ASSERT_TRUE(one.ok);
     ASSERT_GT(one.entries.size(), 700u);
     for (int workers : {0, 2, 3, 5, 8, 13, 5000}) {
-        threads_started = 0;
+        workers_seen.clear();
         expect_same(one, scan_with(tree.root(), workers, counting_start),
                     std::to_string(workers) + " workers");
         if (workers > 1) {
             int expected = std::min<int>(workers, 1204) - 1;  // 1204 numeric entries
-            EXPECT_EQ(threads_started.load(), expected) << workers << " workers";
+            EXPECT_EQ(threads_started(), expected) << workers << " workers";
         }
     }
 }
@@ -167,11 +223,7 @@ TEST(ScanSplit, WorkerCountFollowsTableSizeAndCpus) {
 
 // The CPUs the calling thread may run on bound the workers of a busy table's scan.
 TEST(ScanSplit, AffinityBoundsTheWorkers) {
-    cpu_set_t all;
-    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
-    std::vector<int> allowed;
-    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
-        if (CPU_ISSET(cpu, &all)) allowed.push_back(cpu);
+    const std::vector<int> allowed = allowed_cpus();
     ProcTree tree;
     fill_busy_table(tree);
     const ScanResult one = scan_with(tree.root(), 1);
@@ -184,12 +236,35 @@ TEST(ScanSplit, AffinityBoundsTheWorkers) {
             for (std::size_t k = 0; k < cpus; ++k) CPU_SET(allowed[k], &set);
             if (sched_setaffinity(0, sizeof set, &set) != 0) return;
             seen = usable_cpu_count();
-            threads_started = 0;
+            workers_seen.clear();
             expect_same(one, scan_with(tree.root(), 0, counting_start), "pinned");
-            started = threads_started.load();
+            started = threads_started();
         });
         pinned.join();
         EXPECT_EQ(seen, static_cast<int>(cpus));
         EXPECT_EQ(started, static_cast<int>(cpus) - 1) << cpus << " CPUs";
     }
+}
+
+// Left to the scheduler, a new worker can wait behind the caller on the caller's CPU: each is
+// created on a usable CPU of its own, then may run on all of them again.
+TEST(ScanSplit, WorkersStartOnCpusOfTheirOwnAndAreThenLetLoose) {
+    const std::vector<int> allowed = allowed_cpus();
+    if (allowed.size() < 3)
+        GTEST_SKIP() << "needs 3 usable CPUs, this process has " << allowed.size();
+    ProcTree tree;
+    fill_busy_table(tree);
+    const int workers = static_cast<int>(std::min<std::size_t>(allowed.size(), 5));
+    workers_seen.clear();
+    ASSERT_TRUE(scan_with(tree.root(), workers, counting_start).ok);
+    ASSERT_EQ(workers_seen.size(), static_cast<std::size_t>(workers - 1));
+    std::vector<int> placed;
+    for (const WorkerSeen& w : workers_seen) {
+        EXPECT_NE(std::find(allowed.begin(), allowed.end(), w.created_on), allowed.end())
+            << "created on CPU " << w.created_on;
+        EXPECT_EQ(w.cpus_after, static_cast<int>(allowed.size()));
+        placed.push_back(w.created_on);
+    }
+    std::sort(placed.begin(), placed.end());
+    EXPECT_EQ(std::unique(placed.begin(), placed.end()), placed.end()) << "two workers share a CPU";
 }
