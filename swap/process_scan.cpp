@@ -30,8 +30,8 @@ long add_saturating(long a, long b) {
 }
 
 // Reads one status file into entry. False when it cannot be opened (the process has gone).
-// A read error ends the text like end of file; a piece cut by the end of the buffer is
-// kept for the next read.
+// A read error ends the text like end of file, and so does a read that does not fill the
+// room it was given; a piece cut by the end of the buffer is kept for the next read.
 bool read_status(int table_fd, const char* pid_name, SwapEntry& entry, char* buffer,
                  std::size_t capacity) {
     static constexpr char leaf[] = "/status";
@@ -44,9 +44,12 @@ bool read_status(int table_fd, const char* pid_name, SwapEntry& entry, char* buf
     if (fd < 0) return false;
     std::size_t have = 0;
     for (;;) {
-        ssize_t got = read_some(fd, buffer + have, capacity - have);
-        bool at_end = got <= 0;
-        if (!at_end) have += static_cast<std::size_t>(got);
+        const std::size_t room = capacity - have;
+        ssize_t got = read_some(fd, buffer + have, room);
+        // The kernel writes a status file out whole in one read when there is room for it: as
+        // procps does, a read that leaves room to spare has reached the end of the file.
+        bool at_end = got <= 0 || static_cast<std::size_t>(got) < room;
+        if (got > 0) have += static_cast<std::size_t>(got);
         std::size_t used = apply_status_pieces(buffer, have, at_end, entry);
         if (at_end) break;
         std::memmove(buffer, buffer + used, have - used);
