@@ -105,20 +105,6 @@ void fill_interior(Display* dpy, Drawable d, GC gc, const ShapeImage& shape, con
                          in.x + in.w + cx0 - ox, in.y + in.h + cy0 - oy, ox, oy);
 }
 
-// The shape over the area read at (cx0, cy0): its opaque interior does not depend on what lies
-// under it, so only the frame around that is blended and put back, and the interior is filled.
-void blend_around_interior(Display* dpy, Drawable d, GC gc, const ShapeImage& shape,
-                           const AreaImage& area, int cx0, int cy0, int ox, int oy) {
-    XImage* image = area.image;
-    const Part in = interior_part(shape, cx0, cy0, image->width, image->height, ox, oy);
-    for (const Part& p : frame_around(image->width, image->height, in)) {
-        if (p.w <= 0 || p.h <= 0) continue;
-        blend_part_in_place(shape, image, cx0 - ox, cy0 - oy, p.x, p.y, p.w, p.h);
-        put_area_part(dpy, d, gc, area, p.x, p.y, p.w, p.h, cx0 + p.x, cy0 + p.y);
-    }
-    fill_interior(dpy, d, gc, shape, in, cx0, cy0, ox, oy);
-}
-
 // Blends the shape (its image at (ox, oy)) over background, the w x h area read at (x, y),
 // puts it back and releases background. The usual 32-bit layout is blended where it was read
 // and put back as it is: over a shared segment, no pixel goes through the socket.
@@ -176,10 +162,11 @@ bool draw_soft_shape(Display* dpy, Drawable d, GC gc, int x1, int y1, int x2, in
     };
     const bool has_interior =
         shape.opaque_x1 > shape.opaque_x0 && shape.opaque_y1 > shape.opaque_y0;
-    // Through the socket every pixel read costs: only the frame around the interior is read,
-    // a band at a time. Over a shared segment the server's copy costs little and each read is
-    // a round trip: the whole area is read at once.
-    if (has_interior && !area_reads_shared(dpy)) {
+    // The opaque interior does not depend on what lies under it: only the frame around it is
+    // read and blended, a band at a time, and the interior is filled. Through the socket that
+    // spares the interior's pixels; over a shared segment each band lands at its start, so a
+    // new segment takes the faults of its widest band's pages, not of the whole area's.
+    if (has_interior) {
         const Part in = interior_part(shape, cx0, cy0, cw, ch, ox, oy);
         for (const Part& p : frame_around(cw, ch, in))
             if (p.w > 0 && p.h > 0 &&
@@ -190,10 +177,5 @@ bool draw_soft_shape(Display* dpy, Drawable d, GC gc, int x1, int y1, int x2, in
     }
     AreaImage background = read_area(dpy, d, cx0, cy0, cw, ch);
     if (!background.image) return onto_backdrop();
-    if (has_interior && blends_in_place(background.image)) {
-        blend_around_interior(dpy, d, gc, shape, background, cx0, cy0, ox, oy);
-        release_area(background);
-        return true;
-    }
     return blend_onto(dpy, d, gc, shape, background, cx0, cy0, cw, ch, ox, oy);
 }
