@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "toolkit/render/rounded_style.h"
 
@@ -25,6 +30,16 @@ uint32_t rgb_word(const Rgb& c) {
 }
 
 uint32_t channel(double v) { return static_cast<uint32_t>(round_half_away(v)); }
+
+// n copies of word from p: the long runs of a row (its interior, the flat top and bottom, the
+// transparent rows), four words to a store where the target has SSE2.
+void fill_words(uint32_t* p, size_t n, uint32_t word) {
+#ifdef __SSE2__
+    const __m128i four = _mm_set1_epi32(static_cast<int>(word));
+    for (; n >= 4; n -= 4, p += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(p), four);
+#endif
+    std::fill(p, p + n, word);
+}
 
 // Signed distance to a rounded box, from the offsets beyond its straight part.
 inline double box_distance(double px, double py, double radius) {
@@ -113,7 +128,10 @@ ShapeImage render_shape_argb(const ShapeKey& key) {
     img.margin = ras.margin;
     img.width = ras.width;
     img.height = ras.height;
-    img.pixels.assign(static_cast<size_t>(ras.width) * ras.height, 0u);
+    // Each row is worked out in a scratch row that stays in the cache, every word of it
+    // written, and then appended: the image's memory is written once, never cleared first.
+    img.pixels.reserve(static_cast<size_t>(ras.width) * ras.height);
+    std::vector<uint32_t> scratch(static_cast<size_t>(ras.width));
 
     const double hw = key.w / 2.0, hh = key.h / 2.0, r = key.radius;
     const bool shadow = key.shadow_opacity > 0;
@@ -165,12 +183,14 @@ ShapeImage render_shape_argb(const ShapeKey& key) {
         img.opaque_y1 = ras.margin + key.h - key.border_px - 1;
     }
 
-    for (int k = 0; k < ras.height; k++) {
-        uint32_t* row = &img.pixels[static_cast<size_t>(k) * ras.width];
+    const auto paint_row = [&](int k, uint32_t* row) {
         const int y = k - ras.margin;
         const Rgb& rc = ras.rows[k];
         const double py = py_of(y), qs = qs_of(y);
-        if (py > box_reach && (!shadow || qs > shadow_reach)) continue;  // all transparent
+        if (py > box_reach && (!shadow || qs > shadow_reach)) {  // all transparent
+            fill_words(row, static_cast<size_t>(ras.width), 0u);
+            return;
+        }
         const bool level = side_row >= 0 && py <= 0 && (!shadow || qs <= 0);
         // the interior of this row, [in_lo, in_hi) in image columns (empty off the middle rows)
         int in_lo = 0, in_hi = 0;
@@ -184,11 +204,12 @@ ShapeImage render_shape_argb(const ShapeKey& key) {
         if (mid_hi > mid_lo && py > 0 && (!shadow || qs > 0)) {
             double a_sh, cov, d;
             ras.terms(mid_lo - ras.margin, y, a_sh, cov, d);
-            std::fill(row + mid_lo, row + mid_hi, argb_word(ras, rc, a_sh, cov, d));
+            fill_words(row + mid_lo, static_cast<size_t>(mid_hi - mid_lo),
+                       argb_word(ras, rc, a_sh, cov, d));
             flat_lo = mid_lo;
             flat_hi = mid_hi;
         }
-        std::fill(row + in_lo, row + in_hi, 0xFF000000u | rgb_word(rc));
+        fill_words(row + in_lo, static_cast<size_t>(in_hi - in_lo), 0xFF000000u | rgb_word(rc));
         // Columns i and width - 1 - i lie as far from the box's vertical axis (px is the same,
         // exactly: the offsets are halves), so they get the same word: the left half is worked
         // out and the right half, beyond what the fills above set, copied from it.
@@ -205,7 +226,10 @@ ShapeImage render_shape_argb(const ShapeKey& key) {
                 row[i] = argb_word(ras, rc, c.a_sh, c.cov, c.d);
                 continue;
             }
-            if (clear_of(px_of(x), py, qs)) continue;
+            if (clear_of(px_of(x), py, qs)) {
+                row[i] = 0u;
+                continue;
+            }
             double a_sh, cov, d;
             ras.terms(x, y, a_sh, cov, d);
             row[i] = argb_word(ras, rc, a_sh, cov, d);
@@ -214,6 +238,10 @@ ShapeImage render_shape_argb(const ShapeKey& key) {
         if (in_hi > in_lo) right_from = std::max(right_from, in_hi);
         if (flat_hi > flat_lo) right_from = std::max(right_from, flat_hi);
         for (int i = right_from; i < ras.width; i++) row[i] = row[ras.width - 1 - i];
+    };
+    for (int k = 0; k < ras.height; k++) {
+        paint_row(k, scratch.data());
+        img.pixels.insert(img.pixels.end(), scratch.begin(), scratch.end());
     }
     return img;
 }
