@@ -3,14 +3,15 @@
 # (-extension MIT-SHM), each as ratios to references measured in the same run:
 #   - a full github-dark frame, an Expose and a click on "Scan processes" against one
 #     whole-window XCopyArea and one whole-window XGetImage + XPutImage (gui_bench);
-#   - start to first frame with github-dark against the default theme (one hyperfine run);
+#   - start to first frame with github-dark against the default theme (hyperfine rounds);
 #   - with +10,000 idle processes on CPUs 0-4: the click, and a session's peak memory.
 # Targets: frame at most 1.0x XGetImage+XPutImage; first frame at most 1.5x the default
 # theme's; the click at +10,000 processes at most 100 ms on 5 CPUs.
 #
 #   bash bench/gui/run.sh [BUILD_DIR]    (default: build; needs gui_bench built)
 #
-# BENCH_EXTRA_PROCESSES changes the +10,000; BENCH_CPUS the CPU list of the busy part.
+# BENCH_EXTRA_PROCESSES changes the +10,000; BENCH_CPUS the CPU list of the busy part;
+# BENCH_ROUNDS and BENCH_RUNS the first frame's rounds and runs per round.
 set -eu
 cd "$(dirname "$0")/../.."
 build=${1:-build}
@@ -49,14 +50,23 @@ start_server() {
   export DISPLAY=":$(tr -d '[:space:]' <"$work/number")"
 }
 
-# The ratio of two commands' means from hyperfine's CSV (rows 2 and 3).
+# Start to first frame, github-dark against the default theme: this host's pace drifts over
+# seconds, so the two are timed side by side in several short hyperfine rounds, and the median
+# of the rounds' ratios is printed with their range.
 first_frame() {
-  hyperfine -N --warmup 3 --runs "${BENCH_RUNS:-30}" --export-csv "$work/first.csv" \
-    -n dark "$bench --first-frame" -n default "$bench --first-frame --theme default" \
-    >/dev/null 2>&1
-  awk -F, 'NR == 2 { dark = $2 } NR == 3 { plain = $2 }
-    END { printf "start to first frame   github-dark %.1f ms, default %.1f ms: %.2f x default\n",
-          dark * 1000, plain * 1000, dark / plain }' "$work/first.csv"
+  : >"$work/ratios"
+  for _ in $(seq "${BENCH_ROUNDS:-8}"); do
+    hyperfine -N --warmup 2 --runs "${BENCH_RUNS:-15}" --export-csv "$work/first.csv" \
+      -n dark "$bench --first-frame" -n default "$bench --first-frame --theme default" \
+      >/dev/null 2>&1
+    awk -F, 'NR == 2 { dark = $2 } NR == 3 { plain = $2 }
+      END { printf "%.4f %.3f %.3f\n", dark / plain, dark * 1000, plain * 1000 }' \
+      "$work/first.csv" >>"$work/ratios"
+  done
+  sort -n "$work/ratios" | awk '{ r[NR] = $1; d[NR] = $2; p[NR] = $3 }
+    END { m = int((NR + 1) / 2)
+          printf "start to first frame   github-dark %.1f ms, default %.1f ms: %.2f x default", d[m], p[m], r[m]
+          printf " (median of %d rounds, %.2f to %.2f)\n", NR, r[1], r[NR] }'
 }
 
 for shm in on off; do

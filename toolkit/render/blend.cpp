@@ -84,18 +84,21 @@ static __m128i blend4(__m128i s, __m128i bg) {
 // One row: src's words over line's, written back to line. Kept apart from the image's fields
 // so that the stores, which may alias anything, do not make the loop reload them per pixel.
 // Where the processor has SSE2 four words go at once: a group all opaque is a masked copy,
+// one all transparent leaves the background as blending would (its top byte cleared), and
 // any other is blended lane by lane.
 static void blend_row_in_place(const uint32_t* src, char* line, int w) {
     int i = 0;
 #if defined(__SSE2__)
     const __m128i rgb = _mm_set1_epi32(0xFFFFFF);
-    const __m128i ones = _mm_set1_epi32(-1);
+    const __m128i ones = _mm_set1_epi32(-1), zero = _mm_setzero_si128();
     constexpr int alpha_bytes = 0x8888;  // the top byte of each of the four words
     for (; w - i >= 4; i += 4) {
         const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
         auto* at = reinterpret_cast<__m128i*>(line + 4 * static_cast<size_t>(i));
         if ((_mm_movemask_epi8(_mm_cmpeq_epi8(s, ones)) & alpha_bytes) == alpha_bytes)
             _mm_storeu_si128(at, _mm_and_si128(s, rgb));
+        else if ((_mm_movemask_epi8(_mm_cmpeq_epi8(s, zero)) & alpha_bytes) == alpha_bytes)
+            _mm_storeu_si128(at, _mm_and_si128(_mm_loadu_si128(at), rgb));
         else
             _mm_storeu_si128(at, blend4(s, _mm_loadu_si128(at)));
     }

@@ -183,15 +183,23 @@ ShapeImage render_shape_argb(const ShapeKey& key) {
         img.opaque_y1 = ras.margin + key.h - key.border_px - 1;
     }
 
+    // The row colour of the last row level with the straight sides, while the scratch row
+    // still holds its words: a gradient repeats each colour over many rows.
+    bool after_level_row = false;
+    Rgb level_colour;
     const auto paint_row = [&](int k, uint32_t* row) {
         const int y = k - ras.margin;
         const Rgb& rc = ras.rows[k];
         const double py = py_of(y), qs = qs_of(y);
         if (py > box_reach && (!shadow || qs > shadow_reach)) {  // all transparent
             fill_words(row, static_cast<size_t>(ras.width), 0u);
+            after_level_row = false;
             return;
         }
         const bool level = side_row >= 0 && py <= 0 && (!shadow || qs <= 0);
+        const bool sides_as_before = level && after_level_row && rc == level_colour;
+        after_level_row = level;
+        level_colour = rc;
         // the interior of this row, [in_lo, in_hi) in image columns (empty off the middle rows)
         int in_lo = 0, in_hi = 0;
         if (key.border_px < y && y < key.h - key.border_px - 1) {
@@ -223,7 +231,7 @@ ShapeImage render_shape_argb(const ShapeKey& key) {
             const int x = i - ras.margin;
             const Column& c = side[static_cast<size_t>(i)];
             if (level && c.cached) {
-                row[i] = argb_word(ras, rc, c.a_sh, c.cov, c.d);
+                if (!sides_as_before) row[i] = argb_word(ras, rc, c.a_sh, c.cov, c.d);
                 continue;
             }
             if (clear_of(px_of(x), py, qs)) {
