@@ -227,7 +227,10 @@ ShapeImage render_shape_argb(const ShapeKey& key) {
                 i = in_hi - 1;
                 continue;
             }
-            if (i >= flat_lo && i < flat_hi) continue;
+            if (i >= flat_lo && i < flat_hi) {
+                i = flat_hi - 1;
+                continue;
+            }
             const int x = i - ras.margin;
             const Column& c = side[static_cast<size_t>(i)];
             if (level && c.cached) {
