@@ -37,10 +37,11 @@ bool scan_processes(std::vector<SwapEntry>& entries, long& total_kb, const std::
 
 // Workers for a table of this many processes on usable_cpus CPUs: 1 below a threshold, then
 // one per scan_processes_per_worker processes, at most scan_max_workers and usable_cpus.
-// Measured with bench/console/split.sh: below about 500 processes (an idle desktop has 200)
-// the threads' start-up eats what they save; slices of 100 processes already gain; past 8
-// workers the kernel's own work on the process table leaves nothing more to gain.
-constexpr std::size_t scan_threaded_from = 500;
+// Measured with bench/console/split.sh: 3 workers take 0.54 to 0.71 of one's time from about
+// 250 processes on, but an idle desktop has about 200 and gains nothing it would notice, so
+// threads start at 300; slices of 100 processes already gain; past 8 workers the kernel's
+// own work on the process table leaves little more to gain.
+constexpr std::size_t scan_threaded_from = 300;
 constexpr std::size_t scan_processes_per_worker = 100;
 constexpr int scan_max_workers = 8;
 // Processes per slice: small enough that readers held up by a busy CPU leave their share to

@@ -206,8 +206,8 @@ TEST(ScanSplit, WorkerCountFollowsTableSizeAndCpus) {
     } cases[] = {
         {175, 15, 1},                       // an idle desktop: no threads
         {scan_threaded_from - 1, 15, 1},    //
-        {scan_threaded_from, 15, 5},        //
-        {scan_threaded_from + 199, 15, 6},  //
+        {scan_threaded_from, 15, 3},        //
+        {scan_threaded_from + 199, 15, 4},  //
         {1000, 15, scan_max_workers},       //
         {1000, 3, 3},                       //
         {10000, 1, 1},                      // one CPU: no threads
