@@ -171,7 +171,7 @@ TEST(ScanSplit, EveryWorkerCountGivesTheSingleThreadedResult) {
     }
 }
 
-TEST(ScanSplit, WorkersThatCannotStartLeaveTheirSliceToTheCaller) {
+TEST(ScanSplit, WorkersThatCannotStartLeaveTheirShareToTheOthers) {
     ProcTree tree;
     fill_busy_table(tree);
     const ScanResult one = scan_with(tree.root(), 1);
