@@ -7,7 +7,28 @@
 #include <cstdint>
 #include <vector>
 
+#include "tests/render/raster_reference.h"
 #include "toolkit/render/blend.h"
+
+namespace {
+
+// A w x h 32-bit LSBFirst image over data, filled with background(i, j).
+template <typename Background>
+XImage image_over(std::vector<uint32_t>& data, int w, int h, Background background) {
+    data.assign(static_cast<size_t>(w) * h, 0u);
+    for (int j = 0; j < h; j++)
+        for (int i = 0; i < w; i++) data[static_cast<size_t>(j) * w + i] = background(i, j);
+    XImage img{};
+    img.width = w;
+    img.height = h;
+    img.data = reinterpret_cast<char*>(data.data());
+    img.bits_per_pixel = 32;
+    img.byte_order = LSBFirst;
+    img.bytes_per_line = 4 * w;
+    return img;
+}
+
+}  // namespace
 
 TEST(Blend, SameResultForEveryBackgroundLayout) {
     // a 4 x 3 shape read from column 1, row 1 on: the lower right 3 x 2 block
@@ -81,30 +102,13 @@ TEST(Blend, InPlaceMatchesTheFormulaForEveryAlphaAndLeavesOtherPixels) {
     auto background = [](int i, int j) {
         return 0xAB000000u | ((i * 29u + j) & 255) << 16 | (i * 3u & 255) << 8 | (j * 80u & 255);
     };
-    auto over = [](uint32_t s, uint32_t bg) {
-        const uint32_t a = s >> 24;
-        uint32_t out = 0;
-        for (int shift : {0, 8, 16}) {
-            const uint32_t sc = (s >> shift) & 255, bc = (bg >> shift) & 255;
-            out |= ((sc * a + bc * (255 - a)) / 255) << shift;
-        }
-        return out;
-    };
     struct Part {
         const char* what;
         int x, y, pw, ph;
     } parts[] = {{"whole", 0, 0, w, h}, {"part", 3, 1, 250, 2}, {"narrow", 1, 0, 3, h}};
     for (const Part& p : parts) {
-        std::vector<uint32_t> data(static_cast<size_t>(w) * h);
-        for (int j = 0; j < h; j++)
-            for (int i = 0; i < w; i++) data[static_cast<size_t>(j) * w + i] = background(i, j);
-        XImage img{};
-        img.width = w;
-        img.height = h;
-        img.data = reinterpret_cast<char*>(data.data());
-        img.bits_per_pixel = 32;
-        img.byte_order = LSBFirst;
-        img.bytes_per_line = 4 * w;
+        std::vector<uint32_t> data;
+        XImage img = image_over(data, w, h, background);
         ASSERT_TRUE(blends_in_place(&img));
         blend_part_in_place(shape, &img, 1, 0, p.x, p.y, p.pw, p.ph);
         int mismatches = 0;
@@ -112,13 +116,63 @@ TEST(Blend, InPlaceMatchesTheFormulaForEveryAlphaAndLeavesOtherPixels) {
             for (int i = 0; i < w; i++) {
                 const bool inside = i >= p.x && i < p.x + p.pw && j >= p.y && j < p.y + p.ph;
                 const uint32_t want =
-                    inside ? over(shape.pixels[static_cast<size_t>(j) * shape.width + i + 1],
-                                  background(i, j))
-                           : background(i, j);
+                    inside
+                        ? reference_over(shape.pixels[static_cast<size_t>(j) * shape.width + i + 1],
+                                         background(i, j))
+                        : background(i, j);
                 const uint32_t got = data[static_cast<size_t>(j) * w + i];
                 if (got != want && mismatches++ < 5)
                     ADD_FAILURE() << p.what << " at " << i << "," << j << std::hex << ": " << got
                                   << " != " << want;
+            }
+        EXPECT_EQ(mismatches, 0) << p.what;
+    }
+}
+
+// A rendered shape keeps its interior apart: a part that crosses it, or the whole image,
+// blends as the shape's pixels say, in place and through the plain path alike.
+TEST(Blend, PartsAcrossTheInteriorBlendAsTheShapesPixels) {
+    ShapeKey key;
+    key.w = 60;
+    key.h = 30;
+    key.radius = 8;
+    key.border_px = 1;
+    key.shadow_dy = 3;
+    key.shadow_blur = 6;
+    key.shadow_opacity = 0.3;
+    key.top = {200, 120, 40};
+    key.bottom = {40, 90, 210};
+    key.border = {250, 250, 250};
+    const ShapeImage shape = render_shape_argb(key);
+    ASSERT_GT(shape.opaque_x1, shape.opaque_x0);
+    const int w = shape.width, h = shape.height;
+    auto background = [](int i, int j) {
+        return ((i * 29u + j) & 255) << 16 | (i * 3u & 255) << 8;
+    };
+    struct Part {
+        const char* what;
+        int x, y, pw, ph;
+    } parts[] = {
+        {"whole", 0, 0, w, h},
+        {"from inside the interior out", shape.opaque_x0 + 3, 2, w - shape.opaque_x0 - 3, h - 4},
+        {"inside the interior", shape.opaque_x0 + 1, shape.opaque_y0, 5, 3}};
+    for (const Part& p : parts) {
+        std::vector<uint32_t> data;
+        XImage img = image_over(data, w, h, background);
+        blend_part_in_place(shape, &img, 0, 0, p.x, p.y, p.pw, p.ph);
+        std::vector<uint32_t> plain(static_cast<size_t>(p.pw) * p.ph), part_data;
+        XImage part = image_over(part_data, p.pw, p.ph,
+                                 [&](int i, int j) { return background(p.x + i, p.y + j); });
+        blend_over(shape, &part, p.x, p.y, p.pw, p.ph, plain);
+        int mismatches = 0;
+        for (int j = p.y; j < p.y + p.ph; j++)
+            for (int i = p.x; i < p.x + p.pw; i++) {
+                const uint32_t want = reference_over(shape_pixel(shape, i, j), background(i, j));
+                const uint32_t in_place = data[static_cast<size_t>(j) * w + i],
+                               through = plain[static_cast<size_t>(j - p.y) * p.pw + (i - p.x)];
+                if ((in_place != want || through != want) && mismatches++ < 5)
+                    ADD_FAILURE() << p.what << " at " << i << "," << j << std::hex << ": "
+                                  << in_place << " / " << through << " != " << want;
             }
         EXPECT_EQ(mismatches, 0) << p.what;
     }

@@ -111,3 +111,13 @@ ShapeImage reference_shape_argb(const ShapeKey& key) {
     }
     return img;
 }
+
+uint32_t reference_over(uint32_t s, uint32_t bg) {
+    const uint32_t a = s >> 24;
+    uint32_t out = 0;
+    for (int shift : {16, 8, 0}) {
+        const uint32_t sc = (s >> shift) & 255, bc = (bg >> shift) & 255;
+        out |= ((sc * a + bc * (255 - a)) / 255) << shift;
+    }
+    return out;
+}

@@ -1,6 +1,13 @@
-// A slow, obviously per-pixel rendering of a soft shape, for comparing the rasteriser with.
+// Slow, obviously per-pixel renderings of a soft shape and of its blend, for comparing the
+// rasteriser and the blends with.
 #pragma once
+
+#include <cstdint>
 
 #include "toolkit/render/raster.h"
 
 ShapeImage reference_shape_argb(const ShapeKey& key);
+
+// Non-premultiplied word s over an opaque background word: per channel
+// (s_c A + bg_c (255 - A)) / 255, the top byte 0.
+uint32_t reference_over(uint32_t s, uint32_t bg);

@@ -28,7 +28,7 @@ ShapeKey surface_key() {
 
 // The word at shape-relative (x, y).
 uint32_t at(const ShapeImage& img, int x, int y) {
-    return img.pixels[static_cast<size_t>(y + img.margin) * img.width + (x + img.margin)];
+    return shape_pixel(img, x + img.margin, y + img.margin);
 }
 uint32_t at(const OpaqueShape& img, int margin, int x, int y) {
     return img.pixels[static_cast<size_t>(y + margin) * img.width + (x + margin)];
@@ -48,7 +48,12 @@ TEST(Raster, MarginLeavesRoomForTheShadowOnlyWhenThereIsOne) {
         EXPECT_EQ(img.margin, c.margin) << c.strength;
         EXPECT_EQ(img.width, 100 + 2 * c.margin);
         EXPECT_EQ(img.height, 40 + 2 * c.margin);
-        EXPECT_EQ(img.pixels.size(), size_t(img.width) * img.height);
+        // the interior's rows are stored without it
+        const size_t interior = static_cast<size_t>(img.opaque_x1 - img.opaque_x0) *
+                                static_cast<size_t>(img.opaque_y1 - img.opaque_y0);
+        EXPECT_GT(interior, 0u);
+        EXPECT_EQ(img.pixels.size() + interior, size_t(img.width) * img.height);
+        EXPECT_EQ(img.interior_words.size(), static_cast<size_t>(img.opaque_y1 - img.opaque_y0));
         const OpaqueShape opaque = render_shape_opaque(k);
         EXPECT_EQ(opaque.width, img.width);
         EXPECT_EQ(opaque.height, img.height);
@@ -134,7 +139,7 @@ TEST(ShapeCache, EqualKeysShareOneImage) {
     other.backdrop = {0, 0, 0};
     EXPECT_NE(&cached_shape(other), first);
     EXPECT_EQ(shape_cache_size(), 2u);
-    EXPECT_EQ(first->pixels, render_shape_argb(surface_key()).pixels);
+    EXPECT_EQ(shape_words(*first), shape_words(render_shape_argb(surface_key())));
 }
 
 TEST(ShapeCache, IsEmptiedWhenANewShapeFindsItAboveTheLimit) {
@@ -180,11 +185,12 @@ TEST(Raster, EveryPixelMatchesThePerPixelRendering) {
         const ShapeImage fast = render_shape_argb(k), slow = reference_shape_argb(k);
         ASSERT_EQ(fast.width, slow.width);
         ASSERT_EQ(fast.height, slow.height);
+        const std::vector<uint32_t> got = shape_words(fast);
         int mismatches = 0;
         for (size_t p = 0; p < slow.pixels.size(); ++p)
-            if (fast.pixels[p] != slow.pixels[p] && mismatches++ < 3)
+            if (got[p] != slow.pixels[p] && mismatches++ < 3)
                 ADD_FAILURE() << c.w << "x" << c.h << " r" << c.radius << " at " << p % slow.width
-                              << "," << p / slow.width << ": " << std::hex << fast.pixels[p]
+                              << "," << p / slow.width << ": " << std::hex << got[p]
                               << " != " << slow.pixels[p];
         EXPECT_EQ(mismatches, 0) << c.w << "x" << c.h << " r" << c.radius;
     }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "tests/render/raster_reference.h"
 #include "tests/render/x_fixture.h"
 #include "tests/support/xvfb.h"
 #include "toolkit/render/raster.h"
@@ -37,17 +38,6 @@ ShapeKey key_for(int w, int h, int radius) {
     return k;
 }
 
-// Non-premultiplied word s over an opaque background word.
-uint32_t over(uint32_t s, uint32_t bg) {
-    const uint32_t a = s >> 24;
-    uint32_t out = 0;
-    for (int shift : {16, 8, 0}) {
-        const uint32_t sc = (s >> shift) & 255, bc = (bg >> shift) & 255;
-        out |= ((sc * a + bc * (255 - a)) / 255) << shift;
-    }
-    return out;
-}
-
 }  // namespace
 
 using SoftShape = XTest;
@@ -76,7 +66,7 @@ TEST_F(SoftShape, BlendsOverTheBackgroundAsTheRasterSays) {
                 const int i = x - ox, k = y - oy;
                 uint32_t want = word_of(window_bg);
                 if (i >= 0 && k >= 0 && i < shape.width && k < shape.height)
-                    want = over(shape.pixels[static_cast<size_t>(k) * shape.width + i], want);
+                    want = reference_over(shape_pixel(shape, i, k), want);
                 if (got[static_cast<size_t>(y) * ww + x] != want && mismatches++ < 5)
                     ADD_FAILURE() << c.what << " at " << x << "," << y << ": " << std::hex
                                   << got[static_cast<size_t>(y) * ww + x] << " != " << want;
@@ -105,7 +95,7 @@ TEST_F(SoftShape, OverlappingShapesBlendOverWhatLiesBelow) {
                 const int x = ox + i, y = oy + k;
                 if (x < 0 || y < 0 || x >= ww || y >= wh) continue;
                 uint32_t& w = want[static_cast<size_t>(y) * ww + x];
-                w = over(shape.pixels[static_cast<size_t>(k) * shape.width + i], w);
+                w = reference_over(shape_pixel(shape, i, k), w);
             }
     }
     const std::vector<uint32_t> got = read_area(win, 0, 0, ww, wh);

@@ -25,11 +25,10 @@ void blend_over(const ShapeImage& shape, XImage* background, int src_x, int src_
     // the usual layout of a 24-bit TrueColor server, read without a call per pixel
     const bool direct = background->bits_per_pixel == 32 && background->byte_order == LSBFirst;
     for (int j = 0; j < ch; j++) {
-        const uint32_t* src = &shape.pixels[static_cast<size_t>(src_y + j) * shape.width + src_x];
         const char* line = background->data + static_cast<size_t>(j) * background->bytes_per_line;
         uint32_t* dst = &out[static_cast<size_t>(j) * cw];
         for (int i = 0; i < cw; i++) {
-            const uint32_t s = src[i];
+            const uint32_t s = shape_pixel(shape, src_x + i, src_y + j);
             // most of a shape is opaque and needs no background
             if (s >> 24 == 255) {
                 dst[i] = s & 0xFFFFFF;
@@ -106,15 +105,28 @@ static void blend_row_in_place(const uint32_t* src, char* line, int w) {
     for (; i < w; i++) blend_pixel_in_place(src[i], line + 4 * static_cast<size_t>(i));
 }
 
+// n words of shape row k from column i over line: a row that crosses the interior is blended
+// left and right of it, and the interior's opaque word is copied.
+static void blend_span_in_place(const ShapeImage& shape, int i, int k, int n, char* line) {
+    int to = i + n;
+    if (crosses_interior(shape, k) && i < shape.opaque_x1 && to > shape.opaque_x0) {
+        const int in_lo = i > shape.opaque_x0 ? i : shape.opaque_x0;
+        const int in_hi = to < shape.opaque_x1 ? to : shape.opaque_x1;
+        if (i < in_lo) blend_row_in_place(shape_row_words(shape, i, k), line, in_lo - i);
+        const uint32_t word = shape.interior_words[static_cast<size_t>(k - shape.opaque_y0)];
+        for (int c = in_lo; c < in_hi; c++) blend_pixel_in_place(word, line + 4 * (c - i));
+        line += 4 * (in_hi - i);
+        i = in_hi;
+    }
+    if (i < to) blend_row_in_place(shape_row_words(shape, i, k), line, to - i);
+}
+
 void blend_part_in_place(const ShapeImage& shape, XImage* image, int src_x, int src_y, int x, int y,
                          int w, int h) {
     const size_t stride = static_cast<size_t>(image->bytes_per_line);
-    const size_t shape_w = static_cast<size_t>(shape.width);
-    const uint32_t* const pixels = shape.pixels.data() + src_x + x;
     char* const data = image->data + 4 * static_cast<size_t>(x);
     for (int j = y; j < y + h; j++)
-        blend_row_in_place(pixels + static_cast<size_t>(src_y + j) * shape_w,
-                           data + static_cast<size_t>(j) * stride, w);
+        blend_span_in_place(shape, src_x + x, src_y + j, w, data + static_cast<size_t>(j) * stride);
 }
 
 void blend_in_place(const ShapeImage& shape, XImage* image, int src_x, int src_y) {

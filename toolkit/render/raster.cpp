@@ -11,6 +11,45 @@
 
 #include "toolkit/render/rounded_style.h"
 
+bool crosses_interior(const ShapeImage& img, int k) {
+    return img.opaque_x1 > img.opaque_x0 && k >= img.opaque_y0 && k < img.opaque_y1;
+}
+
+namespace {
+
+// Where row k begins in pixels.
+size_t row_offset(const ShapeImage& img, int k) {
+    const size_t full = static_cast<size_t>(img.width);
+    if (img.opaque_x1 <= img.opaque_x0 || k <= img.opaque_y0) return static_cast<size_t>(k) * full;
+    const size_t sides = full - static_cast<size_t>(img.opaque_x1 - img.opaque_x0);
+    const size_t above = static_cast<size_t>(img.opaque_y0) * full;
+    if (k <= img.opaque_y1) return above + static_cast<size_t>(k - img.opaque_y0) * sides;
+    return above + static_cast<size_t>(img.opaque_y1 - img.opaque_y0) * sides +
+           static_cast<size_t>(k - img.opaque_y1) * full;
+}
+
+}  // namespace
+
+const uint32_t* shape_row_words(const ShapeImage& img, int i, int k) {
+    const uint32_t* row = img.pixels.data() + row_offset(img, k);
+    if (!crosses_interior(img, k) || i < img.opaque_x0) return row + i;
+    return row + img.opaque_x0 + (i - img.opaque_x1);
+}
+
+uint32_t shape_pixel(const ShapeImage& img, int i, int k) {
+    if (crosses_interior(img, k) && i >= img.opaque_x0 && i < img.opaque_x1)
+        return img.interior_words[static_cast<size_t>(k - img.opaque_y0)];
+    return *shape_row_words(img, i, k);
+}
+
+std::vector<uint32_t> shape_words(const ShapeImage& img) {
+    std::vector<uint32_t> words;
+    words.reserve(static_cast<size_t>(img.width) * img.height);
+    for (int k = 0; k < img.height; k++)
+        for (int i = 0; i < img.width; i++) words.push_back(shape_pixel(img, i, k));
+    return words;
+}
+
 bool operator==(const ShapeKey& a, const ShapeKey& b) {
     return a.w == b.w && a.h == b.h && a.radius == b.radius && a.border_px == b.border_px &&
            a.shadow_dy == b.shadow_dy && a.shadow_blur == b.shadow_blur &&
@@ -128,9 +167,8 @@ ShapeImage render_shape_argb(const ShapeKey& key) {
     img.margin = ras.margin;
     img.width = ras.width;
     img.height = ras.height;
-    // Each row is worked out in a scratch row that stays in the cache, every word of it
+    // Each row is worked out in a scratch row that stays in the cache, every stored word of it
     // written, and then appended: the image's memory is written once, never cleared first.
-    img.pixels.reserve(static_cast<size_t>(ras.width) * ras.height);
     std::vector<uint32_t> scratch(static_cast<size_t>(ras.width));
 
     const double hw = key.w / 2.0, hh = key.h / 2.0, r = key.radius;
@@ -182,6 +220,8 @@ ShapeImage render_shape_argb(const ShapeKey& key) {
         img.opaque_y0 = ras.margin + key.border_px + 1;
         img.opaque_y1 = ras.margin + key.h - key.border_px - 1;
     }
+    img.pixels.reserve(row_offset(img, ras.height));
+    img.interior_words.reserve(static_cast<size_t>(img.opaque_y1 - img.opaque_y0));
 
     // The row colour of the last row level with the straight sides, while the scratch row
     // still holds its words: a gradient repeats each colour over many rows.
@@ -217,7 +257,7 @@ ShapeImage render_shape_argb(const ShapeKey& key) {
             flat_lo = mid_lo;
             flat_hi = mid_hi;
         }
-        fill_words(row + in_lo, static_cast<size_t>(in_hi - in_lo), 0xFF000000u | rgb_word(rc));
+        // the interior itself is not stored: its row's word goes to interior_words
         // Columns i and width - 1 - i lie as far from the box's vertical axis (px is the same,
         // exactly: the offsets are halves), so they get the same word: the left half is worked
         // out and the right half, beyond what the fills above set, copied from it.
@@ -252,7 +292,13 @@ ShapeImage render_shape_argb(const ShapeKey& key) {
     };
     for (int k = 0; k < ras.height; k++) {
         paint_row(k, scratch.data());
-        img.pixels.insert(img.pixels.end(), scratch.begin(), scratch.end());
+        if (!crosses_interior(img, k)) {
+            img.pixels.insert(img.pixels.end(), scratch.begin(), scratch.end());
+            continue;
+        }
+        img.pixels.insert(img.pixels.end(), scratch.begin(), scratch.begin() + img.opaque_x0);
+        img.pixels.insert(img.pixels.end(), scratch.begin() + img.opaque_x1, scratch.end());
+        img.interior_words.push_back(0xFF000000u | rgb_word(ras.rows[k]));
     }
     return img;
 }

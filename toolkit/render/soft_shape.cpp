@@ -62,9 +62,7 @@ void fill_opaque_rows(Display* dpy, Drawable d, GC gc, const ShapeImage& shape, 
             GCFunction | GCPlaneMask | GCSubwindowMode | GCClipXOrigin | GCClipYOrigin | GCClipMask,
             fill);
     XSetFillStyle(dpy, fill, FillSolid);
-    const auto colour_of = [&](int k) {
-        return shape.pixels[static_cast<size_t>(k) * shape.width + x0] & 0xFFFFFFu;
-    };
+    const auto colour_of = [&](int k) { return shape_pixel(shape, x0, k) & 0xFFFFFFu; };
     for (int k = y0; k < y1;) {
         const uint32_t colour = colour_of(k);
         int end = k + 1;
