@@ -1,6 +1,8 @@
 // The rasteriser and the shape cache, without a server.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 
 #include "tests/render/raster_reference.h"
@@ -193,5 +195,18 @@ TEST(Raster, EveryPixelMatchesThePerPixelRendering) {
                               << "," << p / slow.width << ": " << std::hex << got[p]
                               << " != " << slow.pixels[p];
         EXPECT_EQ(mismatches, 0) << c.w << "x" << c.h << " r" << c.radius;
+
+        // the visible bounds hold every word with alpha, and no more
+        int x0 = slow.width, y0 = slow.height, x1 = 0, y1 = 0;
+        for (int y = 0; y < slow.height; y++)
+            for (int x = 0; x < slow.width; x++)
+                if (slow.pixels[static_cast<size_t>(y) * slow.width + x] >> 24 != 0) {
+                    x0 = std::min(x0, x), x1 = std::max(x1, x + 1);
+                    y0 = std::min(y0, y), y1 = y + 1;
+                }
+        EXPECT_EQ((std::array<int, 4>{fast.visible_x0, fast.visible_y0, fast.visible_x1,
+                                      fast.visible_y1}),
+                  (std::array<int, 4>{x0, y0, x1, y1}))
+            << c.w << "x" << c.h << " r" << c.radius;
     }
 }

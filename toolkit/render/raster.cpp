@@ -153,6 +153,22 @@ uint32_t argb_word(const Raster& ras, const Rgb& rc, double a_sh, double cov, do
            channel(c.b * f);
 }
 
+// Widens img's visible bounds to the words of row k (its whole width in row, but for the
+// interior, which is opaque) whose alpha is not 0.
+void note_visible(ShapeImage& img, int k, const uint32_t* row) {
+    const bool interior = crosses_interior(img, k);
+    const int left_of = interior ? img.opaque_x0 : img.width;
+    const int right_of = interior ? img.opaque_x1 : 0;
+    int lo = 0, hi = img.width;
+    while (lo < left_of && row[lo] >> 24 == 0) lo++;
+    if (lo == img.width) return;  // the whole row is transparent
+    while (hi > right_of && row[hi - 1] >> 24 == 0) hi--;
+    img.visible_x0 = std::min(img.visible_x0, lo);
+    img.visible_x1 = std::max(img.visible_x1, hi);
+    img.visible_y0 = std::min(img.visible_y0, k);
+    img.visible_y1 = k + 1;
+}
+
 }  // namespace
 
 // Most of the image needs no distance at all: pixels far enough outside both the box and its
@@ -290,8 +306,11 @@ ShapeImage render_shape_argb(const ShapeKey& key) {
         if (flat_hi > flat_lo) right_from = std::max(right_from, flat_hi);
         for (int i = right_from; i < ras.width; i++) row[i] = row[ras.width - 1 - i];
     };
+    img.visible_x0 = ras.width;
+    img.visible_y0 = ras.height;
     for (int k = 0; k < ras.height; k++) {
         paint_row(k, scratch.data());
+        note_visible(img, k, scratch.data());
         if (!crosses_interior(img, k)) {
             img.pixels.insert(img.pixels.end(), scratch.begin(), scratch.end());
             continue;
@@ -300,6 +319,7 @@ ShapeImage render_shape_argb(const ShapeKey& key) {
         img.pixels.insert(img.pixels.end(), scratch.begin() + img.opaque_x1, scratch.end());
         img.interior_words.push_back(0xFF000000u | rgb_word(ras.rows[k]));
     }
+    if (img.visible_x1 <= img.visible_x0) img.visible_x0 = img.visible_y0 = 0;  // none at all
     return img;
 }
 

@@ -39,6 +39,9 @@ struct ShapeImage {
     // A rectangle of pixels [opaque_x0, opaque_x1) x [opaque_y0, opaque_y1) that are all
     // opaque, each of its rows in one colour: the box's interior. Empty where there is none.
     int opaque_x0 = 0, opaque_y0 = 0, opaque_x1 = 0, opaque_y1 = 0;
+    // The smallest rectangle [visible_x0, visible_x1) x [visible_y0, visible_y1) outside which
+    // every word has alpha 0, as render_shape_argb works it out (empty when all of them have).
+    int visible_x0 = 0, visible_y0 = 0, visible_x1 = 0, visible_y1 = 0;
 };
 
 // Whether row k crosses the interior (and so is stored without it).

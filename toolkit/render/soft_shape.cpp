@@ -144,11 +144,16 @@ bool draw_soft_shape(Display* dpy, Drawable d, GC gc, int x1, int y1, int x2, in
     unsigned int dw, dh, bw, depth;
     if (!XGetGeometry(dpy, d, &root, &gx, &gy, &dw, &dh, &bw, &depth)) return false;
     const int ox = x1 - shape.margin, oy = y1 - shape.margin;
-    const int cx0 = std::max(ox, 0), cy0 = std::max(oy, 0);
-    const int cx1 =
-        static_cast<int>(std::min<long long>(dw, static_cast<long long>(ox) + shape.width));
-    const int cy1 =
-        static_cast<int>(std::min<long long>(dh, static_cast<long long>(oy) + shape.height));
+    // A transparent word leaves a 24-bit pixel as it was: there only the words inside the
+    // image's visible bounds need reading and writing back.
+    const bool trim = depth == 24;
+    const long long vx0 = trim ? shape.visible_x0 : 0, vy0 = trim ? shape.visible_y0 : 0;
+    const long long vx1 = trim ? shape.visible_x1 : shape.width,
+                    vy1 = trim ? shape.visible_y1 : shape.height;
+    const int cx0 = static_cast<int>(std::max<long long>(ox + vx0, 0)),
+              cy0 = static_cast<int>(std::max<long long>(oy + vy0, 0));
+    const int cx1 = static_cast<int>(std::min<long long>(dw, ox + vx1));
+    const int cy1 = static_cast<int>(std::min<long long>(dh, oy + vy1));
     if (cx1 <= cx0 || cy1 <= cy0) return true;
     const int cw = cx1 - cx0, ch = cy1 - cy0;
 
