@@ -243,6 +243,7 @@ ShapeImage render_shape_argb(const ShapeKey& key) {
     // still holds its words: a gradient repeats each colour over many rows.
     bool after_level_row = false;
     Rgb level_colour;
+    // Works out row k into row; false for a row known to be transparent throughout.
     const auto paint_row = [&](int k, uint32_t* row) {
         const int y = k - ras.margin;
         const Rgb& rc = ras.rows[k];
@@ -250,7 +251,7 @@ ShapeImage render_shape_argb(const ShapeKey& key) {
         if (py > box_reach && (!shadow || qs > shadow_reach)) {  // all transparent
             fill_words(row, static_cast<size_t>(ras.width), 0u);
             after_level_row = false;
-            return;
+            return false;
         }
         const bool level = side_row >= 0 && py <= 0 && (!shadow || qs <= 0);
         const bool sides_as_before = level && after_level_row && rc == level_colour;
@@ -305,12 +306,12 @@ ShapeImage render_shape_argb(const ShapeKey& key) {
         if (in_hi > in_lo) right_from = std::max(right_from, in_hi);
         if (flat_hi > flat_lo) right_from = std::max(right_from, flat_hi);
         for (int i = right_from; i < ras.width; i++) row[i] = row[ras.width - 1 - i];
+        return true;
     };
     img.visible_x0 = ras.width;
     img.visible_y0 = ras.height;
     for (int k = 0; k < ras.height; k++) {
-        paint_row(k, scratch.data());
-        note_visible(img, k, scratch.data());
+        if (paint_row(k, scratch.data())) note_visible(img, k, scratch.data());
         if (!crosses_interior(img, k)) {
             img.pixels.insert(img.pixels.end(), scratch.begin(), scratch.end());
             continue;
