@@ -27,6 +27,11 @@ int wake_pipe[2] = {-1, -1};
 static std::mutex& display_guard = *new std::mutex;
 static bool display_closed = false;
 
+// The settings the thread was started with, copied before it starts and never destroyed: a
+// thread that only gets to run as the program ends must not read sampler_settings while exit
+// tears it down.
+static const SamplerSettings* started_settings = nullptr;
+
 static double steady_seconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
@@ -113,6 +118,7 @@ bool start_sampler(Display* display, Window window, const std::string& app,
     }
     std::signal(SIGTERM, on_stop_signal);
     std::signal(SIGINT, on_stop_signal);
+    started_settings = new SamplerSettings(sampler_settings);
     std::thread(sampler_main, display, window).detach();
     return true;
 }
@@ -198,7 +204,7 @@ SamplerWake run_sampler_until_wake(const SamplerSettings& settings, const Sample
 }
 
 void sampler_main(Display* display, Window window) {
-    const SamplerSettings settings = sampler_settings;
+    const SamplerSettings settings = *started_settings;
     SamplerRun run = begin_sampler_run(settings, steady_sampler_clock);
     while (run_sampler_until_wake(settings, steady_sampler_clock, run) == SamplerWake::screenshot) {
         take_screenshot(display, window, settings);  // returns only when the display is closed
