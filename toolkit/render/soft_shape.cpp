@@ -14,6 +14,11 @@
 
 namespace {
 
+// Interiors of more than this many pixels are left out of the read: measured with bench/gui
+// over MIT-SHM and the socket, the buttons' and the entry's (3,660 to 15,708 pixels) cost less
+// read with their frame, the text view's (242,792) far more.
+constexpr long banded_interior_from = 16384;
+
 bool display_takes_soft_shapes(Display* dpy) {
     const int screen = DefaultScreen(dpy);
     const Visual* visual = DefaultVisual(dpy, screen);
@@ -163,13 +168,14 @@ bool draw_soft_shape(Display* dpy, Drawable d, GC gc, int x1, int y1, int x2, in
         OpaqueShape opaque = render_shape_opaque(key);
         return put_words(dpy, d, gc, opaque.pixels, opaque.width, opaque.height, ox, oy);
     };
-    const bool has_interior =
-        shape.opaque_x1 > shape.opaque_x0 && shape.opaque_y1 > shape.opaque_y0;
+    const long interior_pixels =
+        static_cast<long>(shape.opaque_x1 - shape.opaque_x0) * (shape.opaque_y1 - shape.opaque_y0);
     // The opaque interior does not depend on what lies under it: only the frame around it is
     // read and blended, a band at a time, and the interior is filled. Through the socket that
     // spares the interior's pixels; over a shared segment each band lands at its start, so a
-    // new segment takes the faults of its widest band's pages, not of the whole area's.
-    if (has_interior) {
+    // new segment takes the faults of its widest band's pages, not of the whole area's. A small
+    // interior is read with the rest: the three more round trips of the bands cost more.
+    if (shape.opaque_x1 > shape.opaque_x0 && interior_pixels > banded_interior_from) {
         const Part in = interior_part(shape, cx0, cy0, cw, ch, ox, oy);
         for (const Part& p : frame_around(cw, ch, in))
             if (p.w > 0 && p.h > 0 &&
