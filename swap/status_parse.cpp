@@ -62,10 +62,11 @@ static void for_each_newline(const char* data, std::size_t size, OnNewline&& on_
     }
 }
 
-// Only "Name:" and "VmSwap:" pieces change an entry; the rest, a dozen other "Vm" lines among
-// them, are passed over on their first four bytes.
-static void apply_if_key(const char* piece, std::size_t n, SwapEntry& entry) {
-    if (n >= 5 && (std::memcmp(piece, "Name", 4) == 0 || std::memcmp(piece, "VmSw", 4) == 0))
+// Only "Name:" and "VmSwap:" pieces change an entry: the rest are passed over on their first
+// byte, and the dozen other "Vm" lines on their first four.
+static inline void apply_if_key(const char* piece, std::size_t n, SwapEntry& entry) {
+    if (n >= 5 && (piece[0] == 'N' || piece[0] == 'V') &&
+        (std::memcmp(piece, "Name", 4) == 0 || std::memcmp(piece, "VmSw", 4) == 0))
         apply_status_piece(std::string_view(piece, n), entry);
 }
 
