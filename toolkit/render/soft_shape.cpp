@@ -175,7 +175,7 @@ bool draw_soft_shape(Display* dpy, Drawable d, GC gc, int x1, int y1, int x2, in
     // spares the interior's pixels; over a shared segment each band lands at its start, so a
     // new segment takes the faults of its widest band's pages, not of the whole area's. A small
     // interior is read with the rest: the three more round trips of the bands cost more.
-    if (shape.opaque_x1 > shape.opaque_x0 && interior_pixels > banded_interior_from) {
+    if (interior_pixels > banded_interior_from) {
         const Part in = interior_part(shape, cx0, cy0, cw, ch, ox, oy);
         for (const Part& p : frame_around(cw, ch, in))
             if (p.w > 0 && p.h > 0 &&
