@@ -2,11 +2,18 @@
 // resolves the directory's own path once.
 #pragma once
 
-#include <dirent.h>
+#include <cstddef>
+#include <vector>
 
+// The entries are read in batches that grow from 4 KB to 32 KB: a walk that hands entries on
+// as it goes (the process scan) has its first ones after a short read, and a long listing
+// still takes few reads.
 struct DirListing {
-    DIR* dir = nullptr;
     int fd = -1;  // the directory's descriptor, for open_read_at
+    std::vector<char> batch;
+    std::size_t at = 0;    // the next entry in batch
+    std::size_t have = 0;  // the bytes of the last read
+    std::size_t next_read = 0;
 };
 
 // Opens path for listing. False with errno set when it cannot be opened.

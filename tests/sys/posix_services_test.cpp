@@ -4,10 +4,13 @@
 
 #include <cerrno>
 #include <cstring>
+#include <set>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "sys/directory.h"
 #include "sys/link_guard.h"
 #include "sys/make_parent_dirs.h"
 #include "sys/replace_file.h"
@@ -162,4 +165,31 @@ TEST(WriteOutputFile, FailedRenameLeavesTheFileAsItWasAndNoTemporaryFile) {
         closedir(dir);
     }
     EXPECT_EQ(names, std::vector<std::string>{"theirs.png"});
+}
+
+// Names of every length up to the longest a file system takes, so that the listing's batches
+// end at every kind of record boundary.
+TEST(DirListing, ListsEveryEntryOnceAcrossItsBatches) {
+    TempDir tmp;
+    std::multiset<std::string> made = {".", ".."};
+    for (int i = 0; i < 2000; ++i) {
+        std::string name = std::to_string(i) + std::string(static_cast<std::size_t>(i % 250), 'x');
+        ASSERT_EQ(mkdir((tmp / name).c_str(), 0755), 0) << name;
+        made.insert(name);
+    }
+    DirListing listing;
+    ASSERT_TRUE(open_listing(tmp.path.c_str(), listing));
+    std::multiset<std::string> listed;
+    while (const char* name = next_entry_name(listing)) listed.insert(name);
+    EXPECT_EQ(next_entry_name(listing), nullptr);  // and stays at the end
+    close_listing(listing);
+    EXPECT_EQ(listed, made);
+
+    errno = 0;
+    EXPECT_FALSE(open_listing((tmp / "missing").c_str(), listing));
+    EXPECT_EQ(errno, ENOENT);
+    std::string error;
+    ASSERT_TRUE(replace_file_whole(tmp / "file", "not a directory\n", error)) << error;
+    EXPECT_FALSE(open_listing((tmp / "file").c_str(), listing));
+    EXPECT_EQ(errno, ENOTDIR);
 }
