@@ -9,6 +9,9 @@
 #   bash bench/console/run.sh [BUILD_DIR]    (default: build; needs pagelore and status_floor built)
 #
 # BENCH_SIZES="0 1000 5000 10000" picks the sizes, BENCH_RUNS the runs per command;
+# BENCH_ROUNDS=N (default 1) repeats each size's hyperfine run N times and prints, for each
+# command, the median of the rounds' ratios with their range: this host's pace drifts over
+# seconds, and one run times each command in one stretch of it.
 # BENCH_BASELINE=OTHER_PAGELORE adds another build of the report (e.g. one thread only) to each
 # run, on the most CPUs, for "no worse than before" at the small sizes. As root,
 # where swap-lab can run, three processes are put into swap first, so the report has rows to
@@ -73,16 +76,30 @@ for size in ${BENCH_SIZES:-0 1000 5000 10000}; do
   [[ -n ${BENCH_BASELINE:-} ]] &&
     commands+=(-n "baseline@${sets[-1]}" "taskset -c ${sets[-1]} $BENCH_BASELINE -n 100 --trend")
   # The report rewrites the cache; every timed run starts from the same 5,000 lines.
-  hyperfine -N --warmup 5 --runs "${BENCH_RUNS:-40}" --prepare "cp $work/cache.orig $cache" \
-    --export-csv "$work/times.csv" "${commands[@]}" >"$work/hyperfine.out" 2>&1 ||
-    { cat "$work/hyperfine.out" >&2; exit 1; }
+  rounds=${BENCH_ROUNDS:-1}
+  for round in $(seq "$rounds"); do
+    hyperfine -N --warmup 5 --runs "${BENCH_RUNS:-40}" --prepare "cp $work/cache.orig $cache" \
+      --export-csv "$work/times.$round.csv" "${commands[@]}" >"$work/hyperfine.out" 2>&1 ||
+      { cat "$work/hyperfine.out" >&2; exit 1; }
+  done
   processes=$(ls /proc | grep -c '^[0-9]')
-  awk -F, -v size="$size" -v processes="$processes" '
-    NR == 2 { floor = $2; floor_median = $4
-      printf "+%-5d (%5d processes)  floor %7.2f ms", size, processes, floor * 1000 }
-    NR > 2 { what = $1 ~ /^baseline@/ ? "baseline" : "CPUs"; sub(/^[a-z]*@/, "", $1)
-      printf "   %s %-3s %.2f (median %.2f)", what, $1, $2 / floor, $4 / floor_median }
-    END { print "" }' "$work/times.csv"
+  # Each command's ratio in each round, sorted, so that the middle one is the median.
+  for round in $(seq "$rounds"); do
+    awk -F, 'NR == 2 { floor = $2; floor_median = $4 }
+      NR > 1 { print NR, $1, $2 / floor, $4 / floor_median, floor * 1000 }' "$work/times.$round.csv"
+  done | sort -k1,1n -k3,3g | awk -v size="$size" -v processes="$processes" -v rounds="$rounds" '
+    { k = ++n[$1]; name[$1] = $2; r[$1, k] = $3; median[$1, k] = $4; floor[k] = $5; last = $1 }
+    END {
+      m = int((rounds + 1) / 2)
+      for (i = 1; i <= rounds; i++)  # the floor times, sorted, for their median
+        for (j = i; j > 1 && floor[j - 1] > floor[j]; j--) { t = floor[j]; floor[j] = floor[j - 1]; floor[j - 1] = t }
+      printf "+%-5d (%5d processes)  floor %7.2f ms", size, processes, floor[m]
+      for (c = 3; c <= last; c++) {
+        what = name[c] ~ /^baseline@/ ? "baseline" : "CPUs"; set = name[c]; sub(/^[a-z]*@/, "", set)
+        if (rounds == 1) printf "   %s %-3s %.2f (median %.2f)", what, set, r[c, 1], median[c, 1]
+        else printf "   %s %-3s %.2f (rounds %.2f to %.2f)", what, set, r[c, m], r[c, 1], r[c, rounds]
+      }
+      print "" }'
 
   if ((size == 10000)) && [[ -x /usr/bin/time ]]; then
     for set in "${sets[@]}"; do
@@ -92,4 +109,4 @@ for size in ${BENCH_SIZES:-0 1000 5000 10000}; do
     done
   fi
 done
-echo "(ratios: mean time / the floor's mean time in the same hyperfine run)"
+echo "(ratios: mean time / the floor's mean time in the same hyperfine run; with rounds, the median round's)"
