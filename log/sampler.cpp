@@ -204,7 +204,7 @@ SamplerWake run_sampler_until_wake(const SamplerSettings& settings, const Sample
 }
 
 void sampler_main(Display* display, Window window) {
-    const SamplerSettings settings = *started_settings;
+    const SamplerSettings& settings = *started_settings;
     SamplerRun run = begin_sampler_run(settings, steady_sampler_clock);
     while (run_sampler_until_wake(settings, steady_sampler_clock, run) == SamplerWake::screenshot) {
         take_screenshot(display, window, settings);  // returns only when the display is closed

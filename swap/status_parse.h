@@ -16,6 +16,6 @@ void parse_status_text(std::string_view text, SwapEntry& entry);
 
 // Applies, in order, the pieces of data[0, size) that are complete (they end in a '\n', or
 // are line_piece_max bytes without one) and, when at_end, the rest as a last piece; returns
-// the bytes those pieces cover. The same pieces as for_each_piece, found with one pass over
-// the newlines rather than a search per line, and only pieces that can be a key are parsed.
+// the bytes those pieces cover. The same pieces as next_piece_length cuts, found with one pass
+// over the newlines rather than a search per line, and only pieces that can be a key are parsed.
 std::size_t apply_status_pieces(const char* data, std::size_t size, bool at_end, SwapEntry& entry);

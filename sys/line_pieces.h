@@ -24,18 +24,9 @@ inline std::size_t next_piece_length(std::string_view rest, bool at_end) {
     return 0;
 }
 
-// Hands every piece of text to on_piece (a callable taking std::string_view and returning
-// true to go on); stops early when it returns false.
-template <typename OnPiece>
-void for_each_piece(std::string_view text, OnPiece&& on_piece) {
-    while (std::size_t n = next_piece_length(text, true)) {
-        if (!on_piece(text.substr(0, n))) return;
-        text.remove_prefix(n);
-    }
-}
-
-// The same for everything read from fd, using buffer (at least line_piece_max bytes) for the
-// reads. A read error ends the input like end of file.
+// Hands every piece read from fd to on_piece (a callable taking std::string_view and returning
+// true to go on; it stops early on false), using buffer (at least line_piece_max bytes) for
+// the reads. A read error ends the input like end of file.
 template <typename OnPiece>
 void for_each_piece(int fd, char* buffer, std::size_t capacity, OnPiece&& on_piece) {
     std::size_t have = 0;

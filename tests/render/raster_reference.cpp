@@ -121,3 +121,11 @@ uint32_t reference_over(uint32_t s, uint32_t bg) {
     }
     return out;
 }
+
+std::vector<uint32_t> shape_words(const ShapeImage& img) {
+    std::vector<uint32_t> words;
+    words.reserve(static_cast<size_t>(img.width) * img.height);
+    for (int k = 0; k < img.height; k++)
+        for (int i = 0; i < img.width; i++) words.push_back(shape_pixel(img, i, k));
+    return words;
+}

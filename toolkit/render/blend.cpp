@@ -20,10 +20,14 @@ static uint32_t blend(uint32_t s, uint32_t bg) {
     return out;
 }
 
+bool blends_in_place(const XImage* image) {
+    return image->bits_per_pixel == 32 && image->byte_order == LSBFirst;
+}
+
 void blend_over(const ShapeImage& shape, XImage* background, int src_x, int src_y, int cw, int ch,
                 std::vector<uint32_t>& out) {
     // the usual layout of a 24-bit TrueColor server, read without a call per pixel
-    const bool direct = background->bits_per_pixel == 32 && background->byte_order == LSBFirst;
+    const bool direct = blends_in_place(background);
     for (int j = 0; j < ch; j++) {
         const char* line = background->data + static_cast<size_t>(j) * background->bytes_per_line;
         uint32_t* dst = &out[static_cast<size_t>(j) * cw];
@@ -43,10 +47,6 @@ void blend_over(const ShapeImage& shape, XImage* background, int src_x, int src_
             dst[i] = blend(s, bg);
         }
     }
-}
-
-bool blends_in_place(const XImage* image) {
-    return image->bits_per_pixel == 32 && image->byte_order == LSBFirst;
 }
 
 // One pixel of a row blended in place.

@@ -42,14 +42,6 @@ uint32_t shape_pixel(const ShapeImage& img, int i, int k) {
     return *shape_row_words(img, i, k);
 }
 
-std::vector<uint32_t> shape_words(const ShapeImage& img) {
-    std::vector<uint32_t> words;
-    words.reserve(static_cast<size_t>(img.width) * img.height);
-    for (int k = 0; k < img.height; k++)
-        for (int i = 0; i < img.width; i++) words.push_back(shape_pixel(img, i, k));
-    return words;
-}
-
 bool operator==(const ShapeKey& a, const ShapeKey& b) {
     return a.w == b.w && a.h == b.h && a.radius == b.radius && a.border_px == b.border_px &&
            a.shadow_dy == b.shadow_dy && a.shadow_blur == b.shadow_blur &&
@@ -258,11 +250,8 @@ ShapeImage render_shape_argb(const ShapeKey& key) {
         after_level_row = level;
         level_colour = rc;
         // the interior of this row, [in_lo, in_hi) in image columns (empty off the middle rows)
-        int in_lo = 0, in_hi = 0;
-        if (key.border_px < y && y < key.h - key.border_px - 1) {
-            in_lo = inner_lo;
-            in_hi = inner_hi;
-        }
+        const bool interior = crosses_interior(img, k);
+        const int in_lo = interior ? img.opaque_x0 : 0, in_hi = interior ? img.opaque_x1 : 0;
         // Above and below the straight sides, every column between them (px <= 0) is as far
         // from the box, and from its shadow, as the row is: one word for all of them.
         int flat_lo = 0, flat_hi = 0;

@@ -53,9 +53,6 @@ const uint32_t* shape_row_words(const ShapeImage& img, int i, int k);
 
 uint32_t shape_pixel(const ShapeImage& img, int i, int k);
 
-// Every pixel, row-major, width x height.
-std::vector<uint32_t> shape_words(const ShapeImage& img);
-
 // The same layout with the shape and its shadow composed onto key.backdrop (top byte 0).
 struct OpaqueShape {
     std::vector<uint32_t> pixels;

@@ -118,6 +118,11 @@ bool attach(DisplayShm& s, std::size_t size) {
     return true;
 }
 
+void give_up(DisplayShm& s) {
+    detach(s, true);
+    s.state = ShmState::Unusable;
+}
+
 DisplayShm* shared_for(Display* dpy) {
     if (!shared_allowed) return nullptr;
     DisplayShm* s = find_display(dpy);
@@ -141,16 +146,9 @@ DisplayShm* shared_for(Display* dpy) {
     // An error from an earlier shared request (e.g. an asynchronous put) ends the shared path.
     const XErrorRecord e = last_x_error();
     if (s->state == ShmState::Usable && e.count > 0 && e.request_code == s->major_opcode &&
-        e.serial > s->seen_serial) {
-        detach(*s, true);
-        s->state = ShmState::Unusable;
-    }
+        e.serial > s->seen_serial)
+        give_up(*s);
     return s->state == ShmState::Usable ? s : nullptr;
-}
-
-void give_up(DisplayShm& s) {
-    detach(s, true);
-    s.state = ShmState::Unusable;
 }
 
 AreaImage read_plain(Display* dpy, Drawable d, int x, int y, int w, int h) {
@@ -201,22 +199,16 @@ AreaImage read_area(Display* dpy, Drawable d, int x, int y, int w, int h) {
 }
 
 void put_area(Display* dpy, Drawable d, GC gc, const AreaImage& area, int x, int y) {
-    if (!area.image) return;
-    put_area_part(dpy, d, gc, area, 0, 0, area.image->width, area.image->height, x, y);
-}
-
-void put_area_part(Display* dpy, Drawable d, GC gc, const AreaImage& area, int src_x, int src_y,
-                   int w, int h, int x, int y) {
-    if (!area.image || w <= 0 || h <= 0) return;
-    const unsigned uw = static_cast<unsigned>(w), uh = static_cast<unsigned>(h);
+    if (!area.image || area.image->width <= 0 || area.image->height <= 0) return;
+    const unsigned w = static_cast<unsigned>(area.image->width),
+                   h = static_cast<unsigned>(area.image->height);
     if (area.shared) {
         DisplayShm* s = find_display(dpy);
-        if (s && s->attached && area.image->data == s->segment.shmaddr) {
-            XShmPutImage(dpy, d, gc, area.image, src_x, src_y, x, y, uw, uh, False);
-            return;
-        }
+        if (s && s->attached && area.image->data == s->segment.shmaddr)
+            XShmPutImage(dpy, d, gc, area.image, 0, 0, x, y, w, h, False);
+        return;
     }
-    if (!area.shared) XPutImage(dpy, d, gc, area.image, src_x, src_y, x, y, uw, uh);
+    XPutImage(dpy, d, gc, area.image, 0, 0, x, y, w, h);
 }
 
 void release_area(AreaImage& area) {
@@ -236,10 +228,6 @@ void allow_shared_areas(bool allow) {
     shared_allowed = allow;
     if (allow) return;
     for (DisplayShm* s = displays; s; s = s->next) detach(*s, true);
-}
-
-void drop_shared_area(Display* dpy) {
-    if (DisplayShm* s = find_display(dpy)) detach(*s, true);
 }
 
 XImage* read_whole_shared(Display* dpy, Drawable d, int w, int h) {

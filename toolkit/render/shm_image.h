@@ -19,10 +19,6 @@ AreaImage read_area(Display* dpy, Drawable d, int x, int y, int w, int h);
 // Puts all of area's image at (x, y) of d.
 void put_area(Display* dpy, Drawable d, GC gc, const AreaImage& area, int x, int y);
 
-// Puts the w x h part of area's image at (src_x, src_y) at (x, y) of d.
-void put_area_part(Display* dpy, Drawable d, GC gc, const AreaImage& area, int src_x, int src_y,
-                   int w, int h, int x, int y);
-
 // Frees the image (a shared one's segment stays with the display for the next read).
 void release_area(AreaImage& area);
 
@@ -32,9 +28,6 @@ bool area_reads_shared(Display* dpy);
 // Switches the shared path off (false) or back on for every display; on by default. Segments
 // already made are dropped.
 void allow_shared_areas(bool allow);
-
-// Detaches and removes dpy's segment, if it has one; XCloseDisplay does this by itself.
-void drop_shared_area(Display* dpy);
 
 // The w x h area at (0, 0) of d as XGetImage(..., AllPlanes, ZPixmap) gives it (free it with
 // XDestroyImage), read over a segment of its own that is gone when the call returns: for a
