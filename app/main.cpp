@@ -1,16 +1,13 @@
 // Process entry: parse the common options, then run one face of the program. Application
 // arguments choose the console; without them the GUI runs when there is a display.
-#include <X11/Xlib.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "app/gui_main.h"
+#include "app/gui_module.h"
 #include "app/identity.h"
 #include "app/options.h"
-#include "app/theme.h"
 #include "console/console.h"
 #include "console/metrics_command.h"
 #include "log/console_log.h"
@@ -50,17 +47,13 @@ static int run_logic(const std::vector<std::string>& args) {
 }
 
 int main(int argc, char** argv) {
-    // The GUI's sampler thread takes the display lock, which needs this before any other Xlib call.
-    XInitThreads();
-
     ParseResult parsed = parse_common_options(argc, argv, app_name, app_version, app_help,
                                               app_options, log_columns, common_options);
     if (parsed != ParseResult::Continue) return exit_status(parsed);
-    app_theme = common_options.theme;
 
     const std::vector<std::string>& args = common_options.app_args;
     if (!args.empty() && args[0] == "--logic") return run_logic(args);
     if (!args.empty()) return run_and_print(args);
-    if (std::getenv("DISPLAY")) return gui_main();
+    if (std::getenv("DISPLAY")) return run_gui_module(argc, argv);
     return run_and_print({});
 }

@@ -9,18 +9,20 @@ cd "$(dirname "$0")/.."
 jobs=${JOBS:-$(nproc)}
 
 # Debian's flags with every hardening feature: stack protector, _FORTIFY_SOURCE=2, format
-# checks, relro and bindnow; PIE is named too, so it holds for any compiler.
+# checks, relro and bindnow, for the program and its GUI module alike. The build compiles
+# position-independent code itself (PIE for the program, PIC for the module); -pie is named
+# for the program's link, so it holds for any compiler.
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 cppflags=$(dpkg-buildflags --get CPPFLAGS)
-cflags="$(dpkg-buildflags --get CFLAGS) $cppflags -fPIE"
-cxxflags="$(dpkg-buildflags --get CXXFLAGS) $cppflags -fPIE"
-ldflags="$(dpkg-buildflags --get LDFLAGS) -pie"
+cflags="$(dpkg-buildflags --get CFLAGS) $cppflags"
+cxxflags="$(dpkg-buildflags --get CXXFLAGS) $cppflags"
+ldflags=$(dpkg-buildflags --get LDFLAGS)
 
 # The package's modes must not depend on who builds it.
 umask 022
 cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DPAGELORE_BUILD_TESTS=OFF \
   -DPAGELORE_DEBIAN_PACKAGE=ON -DCMAKE_C_FLAGS="$cflags" -DCMAKE_CXX_FLAGS="$cxxflags" \
-  -DCMAKE_EXE_LINKER_FLAGS="$ldflags" >/dev/null
+  -DCMAKE_EXE_LINKER_FLAGS="$ldflags -pie" -DCMAKE_MODULE_LINKER_FLAGS="$ldflags" >/dev/null
 cmake --build "$dir" -j "$jobs"
 rm -f "$dir"/pagelore_*.deb
 (cd "$dir" && cpack -G DEB >/dev/null)

@@ -409,4 +409,38 @@ TEST_F(ProgramEntry, NoApplicationArgumentsChooseByDisplay) {
     });
 }
 
+// The X libraries are the GUI module's: a console run never maps them, a GUI run does.
+TEST_F(ProgramEntry, OnlyTheGuiMapsTheXLibraries) {
+    const std::string ld_debug = "LD_DEBUG=files";
+    ProcessResult console = run({"--logic", "mock"}, {ld_debug});
+    EXPECT_EQ(console.status, 0);
+    EXPECT_NE(console.err.find("file=libc.so.6"), std::string::npos) << console.err;
+    EXPECT_EQ(console.err.find("libX11"), std::string::npos) << console.err;
+
+    ProcessResult gui = run({}, {display_set, ld_debug});
+    EXPECT_EQ(gui.status, 1);
+    EXPECT_NE(gui.err.find("file=libX11.so.6"), std::string::npos) << gui.err;
+    EXPECT_NE(gui.err.find(no_display), std::string::npos) << gui.err;
+}
+
+// A program copied away from its module still runs its console; the GUI says what is missing.
+TEST_F(ProgramEntry, GuiWithoutItsModuleFailsWithOne) {
+    const std::string alone = home + "/pagelore";
+    std::filesystem::copy_file(pagelore_binary(), alone);
+    ProcessOptions options;
+    options.unset_env = {"BRAMBLE_THEME", "BRAMBLE_RENDER_MODE"};
+    options.set_env = {display_set, "HOME=" + home};
+    ProcessResult gui = run_process({alone}, options);
+    EXPECT_EQ(gui.status, 1);
+    EXPECT_EQ(gui.out, "");
+    // It looks where an install would have put it, below the program's directory.
+    const std::regex missing("pagelore: cannot load the GUI: " + home +
+                             "/\\.\\./lib/(.*/)?pagelore/pagelore-gui\\.so: cannot open shared "
+                             "object file: No such file or directory\n");
+    EXPECT_TRUE(std::regex_match(gui.err, missing)) << gui.err;
+    ProcessResult console = run_process({alone, "--logic", "mock"}, options);
+    EXPECT_EQ(console.status, 0);
+    EXPECT_EQ(console.out, mock_output);
+}
+
 }  // namespace

@@ -10,6 +10,7 @@ expected() {
   local p=$1
   cat <<LIST
 -rwxr-xr-x $p/bin/pagelore
+-rw-r--r-- $p/lib/pagelore/pagelore-gui.so
 -rw-r--r-- $p/lib/systemd/system/pagelore-metrics.service
 -rw-r--r-- $p/lib/systemd/system/pagelore-metrics.timer
 -rw-r--r-- $p/share/applications/pagelore.desktop
@@ -43,6 +44,10 @@ for prefix in /usr/local /opt/pagelore; do
     cmp -s "$installed" "$(dirname "$0")/../../packaging/$f" || { echo "$f differs"; status=1; }
   done
   cmp -s "$stage$prefix/bin/pagelore" "$build/pagelore" || { echo "binary differs"; status=1; }
+  # The installed program finds its installed GUI module: the GUI gets as far as the display.
+  gui_err=$(DISPLAY=/proc/self/no-x-server:0 "$stage$prefix/bin/pagelore" 2>&1 >/dev/null) && gui_rc=0 || gui_rc=$?
+  [[ $gui_rc == 1 && $gui_err == "pagelore: cannot open display" ]] ||
+    { echo "installed GUI under $prefix: status $gui_rc, $gui_err"; status=1; }
   # The timer's service runs the binary this install put in place.
   exec_line=$(grep '^ExecStart=' "$stage$prefix/lib/systemd/system/pagelore-metrics.service")
   [[ $exec_line == "ExecStart=$prefix/bin/pagelore --logic metrics "* ]] ||

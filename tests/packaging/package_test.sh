@@ -42,6 +42,10 @@ drwxr-xr-x root/root ./lib/systemd/system/
 drwxr-xr-x root/root ./usr/
 drwxr-xr-x root/root ./usr/bin/
 -rwxr-xr-x root/root ./usr/bin/pagelore
+drwxr-xr-x root/root ./usr/lib/
+drwxr-xr-x root/root ./usr/lib/x86_64-linux-gnu/
+drwxr-xr-x root/root ./usr/lib/x86_64-linux-gnu/pagelore/
+-rw-r--r-- root/root ./usr/lib/x86_64-linux-gnu/pagelore/pagelore-gui.so
 drwxr-xr-x root/root ./usr/share/
 drwxr-xr-x root/root ./usr/share/applications/
 -rw-r--r-- root/root ./usr/share/applications/pagelore.desktop
@@ -86,13 +90,23 @@ out=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8
 zcat "$tree/usr/share/man/man1/pagelore.1.gz" | cmp -s - "$src/packaging/pagelore.1" ||
   fail "the packaged manual is not packaging/pagelore.1"
 
-# The binary: stripped, position independent, full relro, stack protector, fortified calls.
+# The binary and its GUI module: stripped, full relro, stack protector, fortified calls; the
+# binary position independent.
 bin=$tree/usr/bin/pagelore
-readelf -S "$bin" | grep -qE '\.(symtab|debug_info|comment) ' && fail "binary not fully stripped"
-readelf -h "$bin" | grep -q 'Type: *DYN' || fail "binary is not PIE"
-readelf -d "$bin" | grep -q 'BIND_NOW' || fail "binary lacks bindnow"
-readelf -lW "$bin" | grep -q 'GNU_RELRO' || fail "binary lacks relro"
-readelf --dyn-syms -W "$bin" | grep -q '__stack_chk_fail' || fail "no stack protector"
-readelf --dyn-syms -W "$bin" | grep -qE '__[a-z]+_chk@' || fail "no fortified calls"
+module=$tree/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/pagelore/pagelore-gui.so
+readelf -h "$bin" | grep -q 'Type: *EXEC' && fail "binary is not PIE"
+for elf in "$bin" "$module"; do
+  name=${elf#"$tree"}
+  readelf -S "$elf" | grep -qE '\.(symtab|debug_info|comment) ' && fail "$name not fully stripped"
+  readelf -h "$elf" | grep -q 'Type: *DYN' || fail "$name is not position independent"
+  readelf -d "$elf" | grep -q 'BIND_NOW' || fail "$name lacks bindnow"
+  readelf -lW "$elf" | grep -q 'GNU_RELRO' || fail "$name lacks relro"
+  readelf --dyn-syms -W "$elf" | grep -q '__stack_chk_fail' || fail "$name: no stack protector"
+  readelf --dyn-syms -W "$elf" | grep -qE '__[a-z]+_chk@' || fail "$name: no fortified calls"
+done
 "$bin" --version | grep -qx "pagelore ${version%-*}" || fail "packaged binary: $("$bin" --version)"
+# The packaged binary loads the packaged module: its GUI gets as far as the display.
+gui_err=$(DISPLAY=/proc/self/no-x-server:0 "$bin" 2>&1 >/dev/null) && gui_rc=0 || gui_rc=$?
+[[ $gui_rc == 1 && $gui_err == "pagelore: cannot open display" ]] ||
+  fail "packaged GUI: status $gui_rc, $gui_err"
 exit $status
