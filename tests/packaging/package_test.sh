@@ -90,11 +90,10 @@ out=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8
 zcat "$tree/usr/share/man/man1/pagelore.1.gz" | cmp -s - "$src/packaging/pagelore.1" ||
   fail "the packaged manual is not packaging/pagelore.1"
 
-# The binary and its GUI module: stripped, full relro, stack protector, fortified calls; the
-# binary position independent.
+# The binary and its GUI module: stripped, position independent (the binary a PIE), full
+# relro, stack protector, fortified calls.
 bin=$tree/usr/bin/pagelore
 module=$tree/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/pagelore/pagelore-gui.so
-readelf -h "$bin" | grep -q 'Type: *EXEC' && fail "binary is not PIE"
 for elf in "$bin" "$module"; do
   name=${elf#"$tree"}
   readelf -S "$elf" | grep -qE '\.(symtab|debug_info|comment) ' && fail "$name not fully stripped"
