@@ -13,15 +13,14 @@
 # command, the median of the rounds' ratios with their range: this host's pace drifts over
 # seconds, and one run times each command in one stretch of it.
 # BENCH_BASELINE=OTHER_PAGELORE adds another build of the report (e.g. one thread only) to each
-# run, on the most CPUs, for "no worse than before" at the small sizes. As root,
-# where swap-lab can run, three processes are put into swap first, so the report has rows to
-# look up in the cache (BENCH_SWAP_LAB=0 skips that).
+# run, on the most CPUs, for "no worse than before" at the small sizes. As root, where the
+# tests' swap fixture can run (build/tests/swap_lab), three processes are put into swap first,
+# so the report has rows to look up in the cache (BENCH_SWAP_LAB=0 skips that).
 set -eu
 cd "$(dirname "$0")/../.."
 build=${1:-build}
 pagelore=$build/pagelore
 floor=$build/bench/console/status_floor
-swap_lab=../shared/tools/swap-lab
 if [[ ! -x $pagelore || ! -x $floor ]]; then
   echo "bench: build first: cmake --build $build --target pagelore status_floor" >&2
   exit 1
@@ -29,21 +28,22 @@ fi
 command -v hyperfine >/dev/null || { echo "bench: hyperfine is missing (bash scripts/setup.sh)" >&2; exit 1; }
 
 source bench/sleepers.sh
+source bench/swap_holders.sh
 work=$(mktemp -d)
 lab_up=0
 cleanup() {
+  stop_swap_holders
   end_sleepers
-  ((lab_up)) && "$swap_lab" down >/dev/null 2>&1
   rm -rf "$work"
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-if [[ ${BENCH_SWAP_LAB:-1} == 1 && $(id -u) == 0 && -x $swap_lab ]]; then
-  if "$swap_lab" up 3 64 >"$work/holders" 2>"$work/lab.err"; then
+if [[ ${BENCH_SWAP_LAB:-1} == 1 && $(id -u) == 0 ]]; then
+  if start_swap_holders "$build" "$work/holders" 3 64 2>"$work/lab.err"; then
     lab_up=1
   else
-    echo "bench: swap-lab could not run ($(cat "$work/lab.err")); timing without swap users" >&2
+    echo "bench: no swap users ($(cat "$work/lab.err")); timing without them" >&2
   fi
 fi
 

@@ -1,0 +1,39 @@
+// Real swap users for tests: holder processes in a memory cgroup of their own, pushed into a
+// swap file of their own, all removed again when the fixture ends. Fixtures of every test
+// process on the machine take turns, so one's swapoff never waits on another's pages.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct SwapHolder {
+    int pid;
+    std::string name;
+};
+
+struct SwapFixture {
+    // count holders of about mb MiB each (mb, mb+1, ...), named "lab-hold-N" except the second,
+    // "lab hold 2" (a name with blanks); with children > 0 each holder forks that many children
+    // after touching its pages, so that they share swapped pages. False with why set when this
+    // machine cannot (not root, no swapon, no memory cgroup).
+    bool up(int count, int mb, std::string& why, int children = 0);
+    ~SwapFixture();
+
+    std::vector<SwapHolder> holders;  // every holder, each followed by its children
+    std::string cgroup;               // as /proc/<pid>/cgroup names it, e.g. "/pagelore-fx-123"
+    std::string cgroup_dir;           // its directory under /sys/fs/cgroup
+
+    SwapFixture() = default;
+    SwapFixture(const SwapFixture&) = delete;
+    SwapFixture& operator=(const SwapFixture&) = delete;
+
+  private:
+    int lock_fd = -1;
+    std::string swap_file;
+    std::vector<int> leaders;  // the holders that were started, whose exit ends their children
+    bool start_holder(const std::string& name, int mb, int children, std::string& why);
+    void down();
+};
+
+// VmSwap of pid in kB as the kernel shows it now; -1 when the process is gone.
+long kernel_vmswap(int pid);
