@@ -1,5 +1,6 @@
 // The first-line check of the CSV logs on arbitrary file starts, against the line a real
-// fgets with a 4096-byte buffer reads from the same bytes; then both log writers on a file of
+// fgets with a 4096-byte buffer reads from the same bytes (the console cutting it at its
+// first carriage return); then both log writers on a file of
 // that content: a file whose first line is not their header is refused and left byte for
 // byte as it was, an accepted one keeps every byte, gains a newline if it ended without one,
 // and then only whole rows of the header's width.
@@ -83,16 +84,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     std::string model_line;
     bool has_line = fgets_first_line(path, model_line);
+    // The console compares only what comes before the line's first carriage return.
+    const std::string console_line = model_line.substr(0, model_line.find('\r'));
     for (const std::string& header : {gui_header, std::string(console_log_header)}) {
-        std::string line;
-        CsvHeader got = check_csv_header(content, header, line);
-        FUZZ_CHECK(has_line == (got != CsvHeader::missing));
-        if (!has_line) continue;
-        FUZZ_CHECK(line == model_line);
-        FUZZ_CHECK((got == CsvHeader::same) == (model_line == header));
+        for (HeaderLine rule : {HeaderLine::trim_line_end, HeaderLine::cut_at_first_break}) {
+            const std::string& want = rule == HeaderLine::trim_line_end ? model_line : console_line;
+            std::string line;
+            CsvHeader got = check_csv_header(content, header, rule, line);
+            FUZZ_CHECK(has_line == (got != CsvHeader::missing));
+            if (!has_line) continue;
+            FUZZ_CHECK(line == want);
+            FUZZ_CHECK((got == CsvHeader::same) == (want == header));
+        }
     }
     bool gui_fits = !has_line || model_line == gui_header;
-    bool console_fits = !has_line || model_line == console_log_header;
+    bool console_fits = !has_line || console_line == console_log_header;
 
     bool accepted = false;
     {

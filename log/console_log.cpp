@@ -14,10 +14,9 @@ static bool exit_hook_registered = false;
 
 // One row, whole or not at all (log_file.h); false with message set when it did not go out.
 static bool write_event(const char* event, std::string& message) {
-    LogFile file{fileno(console_log.stream), console_log.pending};
     std::string error;
-    bool ok = append_log_row(file, utc_timestamp_now() + ",pagelore," + event + ",,,,\n", error);
-    console_log.pending = file.pending;
+    bool ok = append_log_row(console_log.file,
+                             utc_timestamp_now() + ",pagelore," + event + ",,,,\n", error);
     if (!ok)
         message = "pagelore: error: cannot write logging file " + console_log.path + ": " + error;
     return ok;
@@ -26,7 +25,8 @@ static bool write_event(const char* event, std::string& message) {
 // Opens path into opened; false with message set when it is refused or cannot be opened.
 static bool open_console_log(const std::string& path, LogFile& opened, std::string& message) {
     std::string detail;
-    LogOpen result = open_log_file(path, console_log_header, opened, detail);
+    LogOpen result =
+        open_log_file(path, console_log_header, HeaderLine::cut_at_first_break, opened, detail);
     if (result == LogOpen::ok) return true;
     if (result == LogOpen::cannot_open) {
         message = "pagelore: error: cannot open logging file " + path;
@@ -55,7 +55,7 @@ bool console_log_sample(const std::string& path, std::string& message) {
         }
         console_log.stream = stream;
         console_log.path = path;
-        console_log.pending = opened.pending;  // the header goes out with the first row
+        console_log.file = opened;  // the header goes out with the first row
         if (!exit_hook_registered) exit_hook_registered = std::atexit(console_log_shutdown) == 0;
     }
     return write_event("sample", message);
@@ -67,7 +67,7 @@ bool console_log_finish(std::string& message) {
     std::fclose(console_log.stream);
     console_log.stream = nullptr;
     console_log.path.clear();
-    console_log.pending.clear();
+    console_log.file = LogFile();
     return ok;
 }
 

@@ -5,10 +5,12 @@
 #include <cstdio>
 #include <string>
 
+#include "log/log_file.h"
+
 struct ConsoleLog {
     FILE* stream = nullptr;
     std::string path;
-    std::string pending;  // header or newline still owed before the next row
+    LogFile file;  // stream's descriptor, what is owed before the next row, the first lock
 };
 
 extern ConsoleLog console_log;

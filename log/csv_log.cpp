@@ -20,10 +20,8 @@ static std::string expected_header(const std::vector<std::string>& columns) {
 
 // Writes pending + row; false (after saying so, once per run of failures) when it did not go out.
 static bool append(CsvLog& log, const std::string& row) {
-    LogFile file{fileno(log.file), log.pending};
     std::string error;
-    bool ok = append_log_row(file, row, error);
-    log.pending = file.pending;
+    bool ok = append_log_row(log.tail, row, error);
     if (!ok && !log.failing)
         std::fprintf(stderr, "error: cannot write logging file %s: %s\n", log.path.c_str(),
                      error.c_str());
@@ -38,7 +36,7 @@ bool CsvLog::open(const std::string& path_name, const std::string& app_name,
     std::string header = expected_header(columns);
     LogFile opened;
     std::string detail;
-    LogOpen result = open_log_file(path_name, header, opened, detail);
+    LogOpen result = open_log_file(path_name, header, HeaderLine::trim_line_end, opened, detail);
     if (result != LogOpen::ok) {
         error = result == LogOpen::cannot_open
                     ? "cannot open logging file " + path_name + ": " + detail
@@ -52,12 +50,12 @@ bool CsvLog::open(const std::string& path_name, const std::string& app_name,
         return false;
     }
     path = path_name;
-    pending = opened.pending;
+    tail = opened;
     failing = false;
     closed = false;
     // A new file shows its header at once; a file that lacks its last newline gets it with
     // the first row instead.
-    if (pending != "\n") append(*this, "");
+    if (tail.pending != "\n") append(*this, "");
     return true;
 }
 

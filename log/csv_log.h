@@ -7,13 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "log/log_file.h"
+
 struct CsvLog {
     FILE* file = nullptr;
     std::string app;
     std::vector<std::string> columns;
     bool closed = true;
     std::string path;
-    std::string pending;   // header or newline still owed before the next row
+    LogFile tail;          // file's descriptor, what is owed before the next row, the first lock
     bool failing = false;  // the last write failed (and was reported)
 
     // Refuses an existing file whose first line is another header, a FIFO or device, a file

@@ -1,6 +1,7 @@
 #include "log/log_file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,57 +19,86 @@ static ssize_t pread_retrying(int fd, char* buffer, std::size_t size, off_t at) 
     return got;
 }
 
-LogOpen open_log_file(const std::string& path, const std::string& header, LogFile& log,
-                      std::string& detail) {
-    bool is_link = false;
-    if (!links_safe_to_follow(path, detail, &is_link)) return LogOpen::cannot_open;
-    make_parent_dirs(path);
-    // Read-write, so a file we may not read is refused here instead of being taken for one
-    // without a header. O_NOFOLLOW unless the last component was a link we may follow: a
-    // link planted after the check fails the open.
+// Read-write, so a file we may not read is refused here instead of being taken for one
+// without a header. O_NOFOLLOW unless the last component was a link we may follow: a link
+// planted after the check fails the open. Non-blocking, so a FIFO cannot hang the open.
+static int open_for_append(const std::string& path, bool is_link) {
     int flags = O_RDWR | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
     if (!is_link) flags |= O_NOFOLLOW;
     int fd;
     do fd = open(path.c_str(), flags, 0666);
     while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
-        detail = std::strerror(errno);
-        return LogOpen::cannot_open;
-    }
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        return LogOpen::not_regular;
-    }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
 
+// Only a regular file is a log; it then goes back to blocking writes.
+static bool is_regular_file(int fd) {
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return true;
+}
+
+static void lock_log(int fd) {
+    while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {}
+}
+
+// What must precede the first row: the header for a file without one, a newline for one
+// whose last line is not ended. Through fd, the very file that was opened.
+static LogOpen check_first_line(int fd, off_t size, const std::string& header, HeaderLine rule,
+                                std::string& pending, std::string& detail) {
     char first[4096];
     ssize_t got = pread_retrying(fd, first, sizeof first, 0);
     if (got < 0) {
         detail = std::strerror(errno);
-        close(fd);
         return LogOpen::cannot_open;
     }
     std::string first_line;
     CsvHeader check = check_csv_header(std::string_view(first, static_cast<std::size_t>(got)),
-                                       header, first_line);
+                                       header, rule, first_line);
     if (check == CsvHeader::different) {
         detail = first_line;
-        close(fd);
         return LogOpen::different_header;
     }
-    log.pending.clear();
+    pending.clear();
     if (check == CsvHeader::missing) {
-        log.pending = header + "\n";
+        pending = header + "\n";
     } else {
         char last = '\n';
-        if (pread_retrying(fd, &last, 1, st.st_size - 1) == 1 && last != '\n') log.pending = "\n";
+        if (pread_retrying(fd, &last, 1, size - 1) == 1 && last != '\n') pending = "\n";
     }
-    log.fd = fd;
     return LogOpen::ok;
 }
 
-bool append_log_row(LogFile& log, const std::string& row, std::string& error) {
+LogOpen open_log_file(const std::string& path, const std::string& header, HeaderLine rule,
+                      LogFile& log, std::string& detail) {
+    bool is_link = false;
+    if (!links_safe_to_follow(path, detail, &is_link)) return LogOpen::cannot_open;
+    make_parent_dirs(path);
+    int fd = open_for_append(path, is_link);
+    if (fd < 0) {
+        detail = std::strerror(errno);
+        return LogOpen::cannot_open;
+    }
+    if (!is_regular_file(fd)) {
+        close(fd);
+        return LogOpen::not_regular;
+    }
+    // Everything from here to the first write is one step for writers starting together.
+    lock_log(fd);
+    struct stat st;
+    off_t size = fstat(fd, &st) == 0 ? st.st_size : 0;
+    LogOpen result = check_first_line(fd, size, header, rule, log.pending, detail);
+    if (result != LogOpen::ok) {
+        close(fd);  // and with it the lock
+        return result;
+    }
+    log.fd = fd;
+    log.locked = true;
+    return LogOpen::ok;
+}
+
+static bool write_whole(LogFile& log, const std::string& row, std::string& error) {
     std::string text = log.pending + row;
     if (text.empty()) return true;
     ssize_t put;
@@ -94,6 +124,17 @@ bool append_log_row(LogFile& log, const std::string& row, std::string& error) {
     }
     error = std::strerror(err);
     return false;
+}
+
+bool append_log_row(LogFile& log, const std::string& row, std::string& error) {
+    bool written = write_whole(log, row, error);
+    // A header that did not go out is tried again with the next row, unlocked: a writer that
+    // cannot write must not hold up the others.
+    if (log.locked) {
+        flock(log.fd, LOCK_UN);
+        log.locked = false;
+    }
+    return written;
 }
 
 std::string log_refusal(LogOpen result, const std::string& path, const std::string& header,

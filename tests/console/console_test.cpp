@@ -422,3 +422,49 @@ TEST(ConsoleBinary, FullFileSystemUnderTheLogIsStatusTwo) {
         "[0-9T:-]{19}Z,pagelore,sample,,,,\n[0-9T:-]{19}Z,pagelore,shutdown,,,,\n");
     EXPECT_TRUE(std::regex_match(rows, whole_rows)) << rows;
 }
+
+// The console compares only what comes before the first line's first carriage return.
+TEST(ConsoleBinary, LogHeaderIsCutAtItsFirstCarriageReturn) {
+    TempDir tmp;
+    const std::string log = tmp / "cr.csv";
+    const std::string existing =
+        "timestamp,app,event,swap_total_kb,swap_free_kb,pswpin,pswpout\rtrailing\n";
+    write_text_file(log, existing);
+    ProcessOptions options;
+    options.unset_env = {"DISPLAY", "BRAMBLE_THEME", "BRAMBLE_RENDER_MODE"};
+    ProcessResult run =
+        run_process({pagelore_binary(), "--logic", "run", "-n", "0", "--logging", log}, options);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    std::string content = read_text_file(log);
+    ASSERT_EQ(content.compare(0, existing.size(), existing), 0) << content;
+    const std::regex whole_rows(
+        "[0-9T:-]{19}Z,pagelore,sample,,,,\n[0-9T:-]{19}Z,pagelore,shutdown,,,,\n");
+    EXPECT_TRUE(std::regex_match(content.substr(existing.size()), whole_rows)) << content;
+}
+
+// Runs started at the same moment on a log that does not exist yet: one of them writes the
+// header, every one its two rows.
+TEST(ConsoleBinary, RunsStartedTogetherOnANewLogWriteOneHeader) {
+    TempDir tmp;
+    ProcessOptions options;
+    options.unset_env = {"DISPLAY", "BRAMBLE_THEME", "BRAMBLE_RENDER_MODE"};
+    const int runs = 8;
+    for (int round = 0; round < 10; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const std::string log = tmp / ("together" + std::to_string(round) + ".csv");
+        std::vector<std::vector<std::string>> argvs(
+            runs, {pagelore_binary(), "--logic", "run", "-n", "0", "--logging", log});
+        EXPECT_EQ(run_together(argvs, options), std::vector<int>(runs, 0));
+        std::string content = read_text_file(log);
+        const std::string header =
+            "timestamp,app,event,swap_total_kb,swap_free_kb,pswpin,pswpout\n";
+        EXPECT_EQ(content.compare(0, header.size(), header), 0) << content;
+        int headers = 0;
+        for (size_t at = content.find(header); at != std::string::npos;
+             at = content.find(header, at + 1))
+            ++headers;
+        EXPECT_EQ(headers, 1) << content;
+        EXPECT_EQ(std::count(content.begin(), content.end(), '\n'), 1 + 2 * runs) << content;
+    }
+}

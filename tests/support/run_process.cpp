@@ -16,6 +16,22 @@ static long now_ms() {
     return ts.tv_sec * 1000L + ts.tv_nsec / 1000000L;
 }
 
+// In the child: the environment and directory of options, then argv.
+[[noreturn]] static void exec_with(const std::vector<std::string>& argv,
+                                   const ProcessOptions& options) {
+    for (const std::string& name : options.unset_env) unsetenv(name.c_str());
+    for (const std::string& kv : options.set_env) {
+        size_t eq = kv.find('=');
+        setenv(kv.substr(0, eq).c_str(), kv.substr(eq + 1).c_str(), 1);
+    }
+    if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execv(args[0], args.data());
+    _exit(127);
+}
+
 ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOptions& options) {
     ProcessResult result;
     int in[2], out[2], err[2];
@@ -26,17 +42,7 @@ ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOpt
         dup2(out[1], 1);
         dup2(err[1], 2);
         for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
-        for (const std::string& name : options.unset_env) unsetenv(name.c_str());
-        for (const std::string& kv : options.set_env) {
-            size_t eq = kv.find('=');
-            setenv(kv.substr(0, eq).c_str(), kv.substr(eq + 1).c_str(), 1);
-        }
-        if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
-        std::vector<char*> args;
-        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execv(args[0], args.data());
-        _exit(127);
+        exec_with(argv, options);
     }
     close(in[0]);
     close(out[1]);
@@ -77,6 +83,43 @@ ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOpt
     waitpid(pid, &status, 0);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return result;
+}
+
+std::vector<int> run_together(const std::vector<std::vector<std::string>>& argvs,
+                              const ProcessOptions& options) {
+    std::vector<int> statuses(argvs.size(), -1);
+    int gate[2];
+    if (pipe(gate) != 0) return statuses;
+    std::vector<pid_t> pids;
+    for (const std::vector<std::string>& argv : argvs) {
+        pid_t pid = fork();
+        if (pid == 0) {
+            close(gate[1]);
+            char byte;
+            while (read(gate[0], &byte, 1) < 0 && errno == EINTR) {}
+            int devnull = open("/dev/null", O_RDWR);
+            for (int fd = 0; fd <= 2; ++fd) dup2(devnull, fd);
+            exec_with(argv, options);
+        }
+        pids.push_back(pid);
+    }
+    close(gate[0]);
+    close(gate[1]);  // end of file at the gate: every child goes on at once
+    long deadline = now_ms() + options.timeout_ms;
+    for (size_t i = 0; i < pids.size(); ++i) {
+        int status = 0;
+        pid_t done = 0;
+        while (pids[i] > 0 && (done = waitpid(pids[i], &status, WNOHANG)) == 0 &&
+               now_ms() < deadline)
+            usleep(10000);
+        if (done != pids[i]) {
+            if (pids[i] > 0) kill(pids[i], SIGKILL);
+            if (pids[i] > 0) waitpid(pids[i], nullptr, 0);
+            continue;
+        }
+        statuses[i] = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    return statuses;
 }
 
 std::string pagelore_binary() {

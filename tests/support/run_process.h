@@ -23,3 +23,9 @@ ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOpt
 
 // Path of the pagelore binary under test.
 std::string pagelore_binary();
+
+// Runs every argv at once: each child waits at a common gate until all have been forked, so
+// that they start together. Their output is discarded; the exit statuses come back in order
+// (-1 for one still running after options.timeout_ms, which is then killed).
+std::vector<int> run_together(const std::vector<std::vector<std::string>>& argvs,
+                              const ProcessOptions& options = {});
