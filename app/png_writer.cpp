@@ -101,7 +101,7 @@ bool write_png_rgb(const std::string& path, int width, int height,
         return false;
     }
     // The image is put together in memory, then written out in one go by write_output_file,
-    // which replaces a regular file whole and writes through a device, pipe or link.
+    // which replaces a regular file whole, writes through a link to one and refuses the rest.
     char* bytes = nullptr;
     size_t size = 0;
     FILE* memory = open_memstream(&bytes, &size);
@@ -114,9 +114,11 @@ bool write_png_rgb(const std::string& path, int width, int height,
         return false;
     }
     std::string why;
-    if (!write_output_file(path, png, why)) {
-        error = "cannot write screenshot " + path + ": " + why;
-        return false;
-    }
-    return true;
+    OutputFault fault = OutputFault::none;
+    if (write_output_file(path, png, why, &fault)) return true;
+    // A file that cannot be opened is said in the one line users know; a refused link or a
+    // failed write says why.
+    error = "cannot write screenshot " + path;
+    if (fault != OutputFault::cannot_open) error += ": " + why;
+    return false;
 }

@@ -51,10 +51,12 @@ static int create_temporary(const std::string& path, mode_t mode, std::string& n
 }
 
 // keep_mode < 0: the file gets mode as created (less the umask); otherwise exactly keep_mode.
+// opened, when given, tells whether the temporary file could be created.
 static bool replace_beside(const std::string& path, std::string_view content, mode_t mode,
-                           int keep_mode, std::string& error) {
+                           int keep_mode, std::string& error, bool* opened = nullptr) {
     std::string name;
     int fd = create_temporary(path, mode, name, error);
+    if (opened) *opened = fd >= 0;
     if (fd < 0) return false;
     bool ok = keep_mode < 0 || fchmod(fd, static_cast<mode_t>(keep_mode)) == 0;
     ok = ok && write_all(fd, content.data(), content.size());
@@ -84,26 +86,60 @@ bool replace_file_whole(const std::string& path, std::string_view content, std::
     return replace_beside(path, content, 0600, static_cast<int>(mode), error);
 }
 
-static bool write_through(const std::string& path, std::string_view content, std::string& error) {
-    int fd = open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
-    bool ok = fd >= 0 && write_all(fd, content.data(), content.size());
+// A link to a regular file is written through. Non-blocking until fstat has shown a regular
+// file: a FIFO behind the link cannot hang the open.
+static bool write_through(const std::string& path, std::string_view content, std::string& error,
+                          OutputFault& fault) {
+    int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        error = system_text(errno);
+        fault = OutputFault::cannot_open;
+        return false;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        error = "not a regular file";
+        fault = OutputFault::cannot_open;
+        return false;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    bool ok = ftruncate(fd, 0) == 0 && write_all(fd, content.data(), content.size());
     int err = errno;
-    if (fd >= 0 && close(fd) != 0 && ok) {
+    if (close(fd) != 0 && ok) {
         ok = false;
         err = errno;
     }
-    if (!ok) error = system_text(err);
+    if (!ok) {
+        error = system_text(err);
+        fault = OutputFault::cannot_write;
+    }
     return ok;
 }
 
-bool write_output_file(const std::string& path, std::string_view content, std::string& error) {
+bool write_output_file(const std::string& path, std::string_view content, std::string& error,
+                       OutputFault* fault) {
+    OutputFault ignored = OutputFault::none;
+    OutputFault& why = fault ? *fault : ignored;
+    why = OutputFault::none;
     // Links are checked before the directories are made, so none is made through a link
     // another user planted.
-    if (!links_safe_to_follow(path, error)) return false;
+    if (!links_safe_to_follow(path, error)) {
+        why = OutputFault::refused_link;
+        return false;
+    }
     make_parent_dirs(path);
     struct stat st;
     bool exists = lstat(path.c_str(), &st) == 0;
-    if (exists && !S_ISREG(st.st_mode)) return write_through(path, content, error);
-    return replace_beside(path, content, 0666, exists ? static_cast<int>(st.st_mode & 07777) : -1,
-                          error);
+    if (exists && S_ISLNK(st.st_mode)) return write_through(path, content, error, why);
+    if (exists && !S_ISREG(st.st_mode)) {
+        error = "not a regular file";
+        why = OutputFault::cannot_open;
+        return false;
+    }
+    bool opened = false;
+    bool ok = replace_beside(path, content, 0666,
+                             exists ? static_cast<int>(st.st_mode & 07777) : -1, error, &opened);
+    if (!ok) why = opened ? OutputFault::cannot_write : OutputFault::cannot_open;
+    return ok;
 }

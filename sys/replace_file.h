@@ -15,11 +15,22 @@
 bool replace_file_whole(const std::string& path, std::string_view content, std::string& error,
                         mode_t mode = 0600);
 
+// Which step of write_output_file failed.
+enum class OutputFault {
+    none,
+    refused_link,  // a link another user planted (see link_guard.h)
+    cannot_open,   // not a regular file, or neither it nor a temporary file can be opened
+    cannot_write,  // opened, but writing, closing or renaming failed
+};
+
 // Writes an output file the user named, making missing directories on the way (after the
-// link check below). A missing or regular file is replaced whole as above
-// (an existing file keeps its permission bits, a new one gets 0666 less the umask); a device,
-// pipe or symbolic link is written through, so /dev/stdout or a link to elsewhere keep
-// working. A link another user planted in a sticky world-writable directory is refused (see
-// link_guard.h). False with error set ("cannot create a temporary file in DIR: ...", or the
-// system's text) when anything fails; the temporary file never remains.
-bool write_output_file(const std::string& path, std::string_view content, std::string& error);
+// link check below). A missing or regular file is replaced whole as above (an existing file
+// keeps its permission bits, a new one gets 0666 less the umask); a symbolic link to a
+// regular file is written through, so a link to elsewhere keeps working. Anything that is
+// not a regular file (a FIFO, a device, a directory) is refused without blocking. A link
+// another user planted in a sticky world-writable directory is refused (see link_guard.h).
+// False with error set ("cannot create a temporary file in DIR: ...", "not a regular file",
+// or the system's text) and *fault, when given, saying which step failed; the temporary
+// file never remains.
+bool write_output_file(const std::string& path, std::string_view content, std::string& error,
+                       OutputFault* fault = nullptr);

@@ -177,30 +177,28 @@ TEST(PngWriter, MissingDirectoriesAreCreatedAndAnyValidNameIsWritten) {
     }
 }
 
-TEST(PngWriter, UnwritablePathFailsWithItsNameAndTheReason) {
+// A file that cannot be opened (nor a temporary file beside it) is said in one line, with
+// no reason after the path.
+TEST(PngWriter, UnopenablePathFailsWithItsNameOnly) {
     TempDir dir;
     std::ofstream(dir.path + "/plain") << "a regular file";
     std::filesystem::create_directory(dir.path + "/folder");
-    const struct {
-        std::string path, reason;
-    } cases[] = {
-        // parent is a regular file
-        {dir.path + "/plain/x.png",
-         "cannot create a temporary file in " + dir.path + "/plain: Not a directory"},
-        // its directories cannot be made either
-        {dir.path + "/plain/sub/x.png",
-         "cannot create a temporary file in " + dir.path + "/plain/sub: Not a directory"},
-        {dir.path + "/folder", "Is a directory"},  // a directory, not a file
-        // root cannot create files there
-        {"/proc/pagelore-shot.png",
-         "cannot create a temporary file in /proc: No such file or directory"},
+    const std::string fifo = dir.path + "/fifo.png";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    const std::vector<std::string> paths = {
+        dir.path + "/plain/x.png",      // parent is a regular file
+        dir.path + "/plain/sub/x.png",  // its directories cannot be made either
+        dir.path + "/folder",           // a directory, not a file
+        "/proc/pagelore-shot.png",      // root cannot create files there
+        fifo,                           // nobody reads it: an open would wait for ever
+        "/dev/full",                    // a device
     };
-    for (const auto& c : cases) {
+    for (const std::string& path : paths) {
         std::string error;
-        EXPECT_FALSE(write_png_rgb(c.path, 1, 1, {1, 2, 3}, error)) << c.path;
-        EXPECT_EQ(error, "cannot write screenshot " + c.path + ": " + c.reason);
+        EXPECT_FALSE(write_png_rgb(path, 1, 1, {1, 2, 3}, error)) << path;
+        EXPECT_EQ(error, "cannot write screenshot " + path);
     }
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path), {}), 2)
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path), {}), 3)
         << "no temporary file left";
 }
 
@@ -233,10 +231,6 @@ TEST(PngWriter, ShortWriteIsAFailureAndKeepsTheOldFile) {
     EXPECT_EQ(read_text_file(path), "previous screenshot");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path), {}), 1)
         << "no temporary file left";
-
-    error.clear();
-    EXPECT_FALSE(write_png_rgb("/dev/full", 1, 1, {1, 2, 3}, error));
-    EXPECT_EQ(error.rfind("cannot write screenshot /dev/full: ", 0), 0u) << error;
 }
 
 TEST(PngWriter, ExistingFileIsReplacedWhole) {

@@ -271,9 +271,7 @@ TEST_F(Sampler, ScreenshotEndsTheRunAtItsDelay) {
     const std::vector<Case> cases = {
         {written, 0, true, 0, "screenshot written to " + written + "\n"},
         {written, -1, false, 0, ""},
-        {unwritable, -1, true, 1,
-         "error: cannot write screenshot " + unwritable + ": cannot create a temporary file in " +
-             dir.path + "/plain: Not a directory\n"},
+        {unwritable, -1, true, 1, "error: cannot write screenshot " + unwritable + "\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path + " verbosity " + std::to_string(c.verbosity));

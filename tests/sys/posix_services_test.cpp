@@ -115,7 +115,7 @@ TEST(LinksSafeToFollow, RefusesOnlyAStrangersLinkInAStickySharedDirectory) {
     }
 }
 
-TEST(WriteOutputFile, KeepsModeWritesThroughOwnLinksAndDevices) {
+TEST(WriteOutputFile, KeepsModeWritesThroughOwnLinksAndRefusesTheRest) {
     TempDir tmp;
     std::string existing = tmp / "shot.png", fresh = tmp / "new.png", link = tmp / "link.png";
     write_text_file(existing, "old");
@@ -125,7 +125,6 @@ TEST(WriteOutputFile, KeepsModeWritesThroughOwnLinksAndDevices) {
     std::string error;
     EXPECT_TRUE(write_output_file(existing, "new", error)) << error;
     EXPECT_TRUE(write_output_file(fresh, "fresh", error)) << error;
-    EXPECT_TRUE(write_output_file("/dev/null", "gone", error)) << error;
     umask(mask);
     struct stat st;
     ASSERT_EQ(stat(existing.c_str(), &st), 0);
@@ -137,6 +136,22 @@ TEST(WriteOutputFile, KeepsModeWritesThroughOwnLinksAndDevices) {
     EXPECT_EQ(read_text_file(existing), "through");
     ASSERT_EQ(lstat(link.c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
+
+    // Neither a device nor a FIFO (one nobody reads would block an open for writing), also
+    // behind a link; both are refused as files that cannot be opened (the FIFO behind the
+    // link fails the non-blocking open itself: nobody reads it).
+    const std::string fifo = tmp / "fifo.png", fifo_link = tmp / "fifo-link.png";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    ASSERT_EQ(symlink(fifo.c_str(), fifo_link.c_str()), 0);
+    for (const std::string& path : {std::string("/dev/null"), fifo, fifo_link}) {
+        SCOPED_TRACE(path);
+        OutputFault fault = OutputFault::none;
+        EXPECT_FALSE(write_output_file(path, "no", error, &fault));
+        EXPECT_EQ(error, path == fifo_link ? std::strerror(ENXIO) : "not a regular file");
+        EXPECT_EQ(fault, OutputFault::cannot_open);
+    }
+    EXPECT_EQ(lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 // In a sticky directory only a file's owner may rename over it, however writable the file:
