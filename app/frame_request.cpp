@@ -1,5 +1,7 @@
 #include "app/frame_request.h"
 
+#include <unistd.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -7,6 +9,8 @@
 
 #include "app/gui_frame.h"
 #include "app/screenshot.h"
+#include "sys/monotonic_wait.h"
+#include "sys/pipe.h"
 
 namespace {
 
@@ -28,6 +32,14 @@ Atom frame_request_type = 0;
 
 // Long enough for any frame, even one behind a slow GUI action.
 const auto answer_timeout = std::chrono::seconds(20);
+
+// The sampler waits for the answer on its wake pipe, where a stop request also arrives.
+void wake_sampler() {
+    if (wake_pipe[1] < 0) return;
+    const char byte = 0;
+    ssize_t ignored = write(wake_pipe[1], &byte, 1);
+    (void)ignored;
+}
 
 }  // namespace
 
@@ -53,6 +65,7 @@ bool serve_frame_request(const XClientMessageEvent& event) {
         exchange.error = error;
     }
     exchange.changed.notify_all();
+    wake_sampler();
     return true;
 }
 
@@ -62,14 +75,20 @@ void end_frame_requests() {
         exchange.state = FrameState::ended;
     }
     exchange.changed.notify_all();
+    wake_sampler();
 }
 
-CapturePreparation request_painted_frame(Display* display, Window window, std::string& error) {
-    {
-        std::lock_guard<std::mutex> lock(exchange.mutex);
-        if (exchange.state == FrameState::ended) return CapturePreparation::dropped;
-        exchange.state = FrameState::requested;
-    }
+namespace {
+
+// False when the event loop has ended: there is no window to paint any more.
+bool open_request() {
+    std::lock_guard<std::mutex> lock(exchange.mutex);
+    if (exchange.state == FrameState::ended) return false;
+    exchange.state = FrameState::requested;
+    return true;
+}
+
+bool send_request(Display* display, Window window) {
     XEvent event{};
     event.xclient.type = ClientMessage;
     event.xclient.window = window;
@@ -80,14 +99,33 @@ CapturePreparation request_painted_frame(Display* display, Window window, std::s
     Status sent = XSendEvent(display, window, False, NoEventMask, &event);
     XFlush(display);
     XUnlockDisplay(display);
-    if (!sent) {
-        error = "cannot ask the window for a frame";
-        return CapturePreparation::failed;
-    }
+    return sent != 0;
+}
 
+bool answered() { return exchange.state != FrameState::requested; }
+
+// Until the GUI thread answers, a stop is requested or the timeout passes. The answer and
+// the stop signal both write to the wake pipe; without a pipe a stop is noticed only when
+// the wait ends, as everywhere in the sampler.
+void wait_for_answer() {
+    const auto deadline = std::chrono::steady_clock::now() + answer_timeout;
     std::unique_lock<std::mutex> lock(exchange.mutex);
-    exchange.changed.wait_for(lock, answer_timeout,
-                              [] { return exchange.state != FrameState::requested; });
+    while (!answered() && stop_requested.load() == 0) {
+        const std::chrono::duration<double> left = deadline - std::chrono::steady_clock::now();
+        if (left.count() <= 0) return;
+        if (wake_pipe[0] < 0) {
+            exchange.changed.wait_until(lock, deadline, answered);
+            continue;
+        }
+        lock.unlock();
+        wait_readable_for(wake_pipe[0], left.count());
+        drain_pipe(wake_pipe[0]);
+        lock.lock();
+    }
+}
+
+CapturePreparation take_answer(std::string& error) {
+    std::lock_guard<std::mutex> lock(exchange.mutex);
     switch (exchange.state) {
     case FrameState::painted:
         return CapturePreparation::ready;
@@ -99,10 +137,23 @@ CapturePreparation request_painted_frame(Display* display, Window window, std::s
     default:
         // A frame painted after this is not waited for any more.
         exchange.state = FrameState::idle;
+        if (stop_requested.load() != 0) return CapturePreparation::dropped;
         error = "the window painted no frame for the screenshot in " +
                 std::to_string(answer_timeout.count()) + " seconds";
         return CapturePreparation::failed;
     }
+}
+
+}  // namespace
+
+CapturePreparation request_painted_frame(Display* display, Window window, std::string& error) {
+    if (!open_request()) return CapturePreparation::dropped;
+    if (!send_request(display, window)) {
+        error = "cannot ask the window for a frame";
+        return CapturePreparation::failed;
+    }
+    wait_for_answer();
+    return take_answer(error);
 }
 
 bool capture_painted_frame_png(Display* display, Window window, int, int, const std::string& path,

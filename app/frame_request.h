@@ -24,7 +24,8 @@ bool serve_frame_request(const XClientMessageEvent& event);
 void end_frame_requests();
 
 // Sampler thread, without the display lock (it takes it only to send the request): asks for a
-// frame and waits for it. ready, failed with error set, or dropped when the event loop ended.
+// frame and waits for it. ready, failed with error set, or dropped when the event loop ended
+// or a stop was requested meanwhile (the sampler then ends the run as for any stop).
 CapturePreparation request_painted_frame(Display* display, Window window, std::string& error);
 
 // Sampler thread, under the display lock, after request_painted_frame gave ready: grabs the

@@ -66,6 +66,10 @@ bool handle_event(XEvent& event) {
         // Only the first data word is compared, as window managers fill it.
         if (static_cast<Atom>(event.xclient.data.l[0]) == wm_delete_window) return false;
         break;
+    case DestroyNotify:
+        // Destroyed by another client (xdotool windowclose): ends the run as a close does.
+        if (event.xdestroywindow.window == main_window) return false;
+        break;
     default:
         break;
     }

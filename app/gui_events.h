@@ -5,5 +5,6 @@
 #include <X11/Xlib.h>
 
 // Handles one event of the main window. False when the window manager asked the window to
-// close (the caller then shuts the GUI down); every event nobody takes paints nothing.
+// close or the window was destroyed (the caller then shuts the GUI down); every event nobody
+// takes paints nothing.
 bool handle_event(XEvent& event);

@@ -1,5 +1,7 @@
 #include "app/gui_start.h"
 
+#include <csignal>
+
 #include "app/frame_request.h"
 #include "app/gui_actions.h"
 #include "app/gui_context.h"
@@ -28,6 +30,9 @@ static bool start_sampler_if_asked(const CommonOptions& options, std::string& er
 }
 
 GuiStart start_gui(const CommonOptions& options, StyleRegistry& registry, std::string& error) {
+    // A reader of our report that went away is a write error to report, not the end of the
+    // GUI (and of its log without the last row).
+    std::signal(SIGPIPE, SIG_IGN);
     display = open_gui_display();
     if (!display) return GuiStart::NoDisplay;
     main_window = create_main_window(display, DefaultScreen(display), options);

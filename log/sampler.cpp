@@ -4,6 +4,7 @@
 #include "sys/monotonic_wait.h"
 #include "sys/pipe.h"
 
+#include <semaphore.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -27,6 +28,11 @@ int wake_pipe[2] = {-1, -1};
 static std::mutex& display_guard = *new std::mutex;
 static bool display_closed = false;
 
+// Posted by on_stop_signal for the stop watch (sem_post may be called in a handler); the
+// flag tells the handler it exists.
+static sem_t stop_posted;
+static std::atomic<bool> stop_watch_armed{false};
+
 // The settings the thread was started with, copied before it starts and never destroyed: a
 // thread that only gets to run as the program ends must not read sampler_settings while exit
 // tears it down.
@@ -49,6 +55,7 @@ void on_stop_signal(int) {
         ssize_t ignored = write(wake_pipe[1], &byte, 1);
         (void)ignored;
     }
+    if (stop_watch_armed.load()) sem_post(&stop_posted);
     errno = saved_errno;
 }
 
@@ -109,6 +116,14 @@ double wait_seconds(bool screenshot, bool logging, double next_sample_at, double
     return 86400.0;
 }
 
+// The sampler acts on a stop request between its waits. Where it cannot, because it sits in
+// a capture that a stopped server never answers, this ends the run after the grace time.
+[[noreturn]] static void stop_watch_main(double grace) {
+    while (sem_wait(&stop_posted) != 0) {}
+    wait_readable_for(-1, grace);
+    end_sampled_process(0);
+}
+
 bool start_sampler(Display* display, Window window, const std::string& app,
                    const std::vector<std::string>& columns, std::string& error) {
     open_nonblocking_pipe(wake_pipe);
@@ -116,9 +131,13 @@ bool start_sampler(Display* display, Window window, const std::string& app,
         if (!gui_log.open(sampler_settings.logging_path, app, columns, error)) return false;
         std::atexit(write_shutdown_row);
     }
-    std::signal(SIGTERM, on_stop_signal);
-    std::signal(SIGINT, on_stop_signal);
     started_settings = new SamplerSettings(sampler_settings);
+    if (sem_init(&stop_posted, 0, 0) == 0) {
+        stop_watch_armed.store(true);
+        std::thread(stop_watch_main, started_settings->stop_grace).detach();
+    }
+    // A closed terminal ends the run as an interrupt does, with the log's last row.
+    for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) std::signal(signal_number, on_stop_signal);
     std::thread(sampler_main, display, window).detach();
     return true;
 }

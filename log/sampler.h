@@ -1,5 +1,6 @@
 // The GUI's background thread: memory samples into the CSV log at a fixed interval, the
-// screenshot two seconds after start, and an orderly end of the process on SIGINT/SIGTERM.
+// screenshot two seconds after start, and an orderly end of the process on SIGINT, SIGTERM
+// and SIGHUP.
 // The schedule runs on a SamplerClock, so that tests can drive it without waiting.
 //
 // gui_main fills sampler_settings, calls start_sampler before mapping its window, and closes
@@ -33,6 +34,9 @@ struct SamplerSettings {
     int verbosity = 0;                  // -1 keeps "screenshot written to" off stderr
     CaptureFunction capture = nullptr;  // must be set when screenshot_path is
     PrepareFunction prepare = nullptr;  // optional
+    // Seconds a stop request waits for a sampler that cannot act on it (a capture held by a
+    // server that stopped answering) before the run is ended without it.
+    double stop_grace = 3.0;
 };
 
 // Samples are never closer than this, however small the interval: an interval too small to
@@ -66,8 +70,8 @@ extern std::atomic<int> stop_requested;
 // Read end [0] and write end [1] of the self-pipe that wakes the sampler; -1 until created.
 extern int wake_pipe[2];
 
-// Sets stop_requested and writes one byte to the wake pipe without blocking (a full pipe
-// already wakes the sampler); nothing else (signal-safe).
+// Sets stop_requested, writes one byte to the wake pipe without blocking (a full pipe
+// already wakes the sampler) and wakes the stop watch; nothing else (signal-safe).
 void on_stop_signal(int signal_number);
 
 // MemAvailable, MemFree and SwapFree in kB as decimal texts; "0" for a missing key, all
@@ -79,9 +83,10 @@ std::vector<std::string> parse_meminfo(std::string_view text);
 
 // Only when a log or a screenshot is wanted: creates the non-blocking wake pipe, opens gui_log at
 // sampler_settings.logging_path when it is set (registering write_shutdown_row with
-// atexit), installs on_stop_signal for SIGTERM and SIGINT and starts sampler_main
-// detached. False with error set when the log cannot be opened; no handler or thread is
-// started then.
+// atexit), installs on_stop_signal for SIGTERM, SIGINT and SIGHUP and starts sampler_main
+// detached, with a stop watch that ends the run stop_grace seconds after a stop request
+// the sampler could not act on. False with error set when the log cannot be opened; no handler or
+// thread is started then.
 bool start_sampler(Display* display, Window window, const std::string& app,
                    const std::vector<std::string>& columns, std::string& error);
 

@@ -25,6 +25,11 @@ bool GuiProcess::start(const std::vector<std::string>& args, const std::string& 
     pid = fork();
     if (pid == 0) {
         int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int ends[2];
+        if (stdout_to_closed_pipe && pipe(ends) == 0) {
+            close(ends[0]);
+            out = ends[1];
+        }
         int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         int in = open("/dev/null", O_RDONLY);
         dup2(in, 0);

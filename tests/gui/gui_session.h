@@ -14,6 +14,8 @@
 struct GuiProcess {
     pid_t pid = -1;
     std::string out_path, err_path;
+    // Standard output a pipe whose reader has gone, instead of the file at out_path.
+    bool stdout_to_closed_pipe = false;
 
     // Runs pagelore with args and DISPLAY=display_name plus env ("NAME=value"); stdout and
     // stderr go to files in dir.

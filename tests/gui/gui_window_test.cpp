@@ -60,6 +60,7 @@ TEST_F(GuiWindow, SignalsAndAClosePendingAScreenshotEndWithOneShutdownRow) {
     const std::vector<Case> cases = {
         {"SIGTERM", SIGTERM, false},
         {"SIGINT", SIGINT, false},
+        {"SIGHUP", SIGHUP, false},  // the terminal was closed
         {"closed before the screenshot", 0, true},
     };
     for (const Case& c : cases) {

@@ -3,7 +3,7 @@
 //
 //   sampler_driver [--log PATH] [--interval S] [--screenshot PATH] [--screenshot-delay S]
 //                  [--verbosity N] [--close-then-exit-at-lines N] [--hold-capture XVFB_PID]
-//                  [--gui-connection 1]
+//                  [--gui-connection 1] [--stop-grace S]
 //
 // By default the main thread sits in XNextEvent like the GUI's event loop.
 // --close-then-exit-at-lines closes the display through close_display_guarded as soon as the
@@ -102,6 +102,8 @@ int main(int argc, char** argv) {
             held_server = static_cast<pid_t>(std::atol(value));
         else if (name == "--gui-connection")
             gui_connection = true;
+        else if (name == "--stop-grace")
+            sampler_settings.stop_grace = std::atof(value);
     }
     sampler_settings.capture = held_server > 0 ? held_capture : capture_window_png;
 

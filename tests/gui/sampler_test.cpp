@@ -193,8 +193,9 @@ TEST_F(Sampler, SignalFloodEndsTheRunWithOneShutdownRow) {
         std::remove(log.c_str());
         std::vector<std::string> args = {"--log", log, "--interval", "3600"};
         if (hold)
-            args.insert(args.end(), {"--screenshot", shot, "--screenshot-delay", "0.3",
-                                     "--hold-capture", std::to_string(server.pid)});
+            args.insert(args.end(),
+                        {"--screenshot", shot, "--screenshot-delay", "0.3", "--hold-capture",
+                         std::to_string(server.pid), "--stop-grace", "3600"});
         Driver driver;
         ASSERT_TRUE(driver.start(args, dir.path, server.display_name));
         int status = -1;
@@ -236,6 +237,30 @@ TEST_F(Sampler, SignalFloodEndsTheRunWithOneShutdownRow) {
         EXPECT_EQ(check_log(log), 1);
         EXPECT_EQ(read_text_file(driver.err_path), said + "screenshot written to " + shot + "\n");
     }
+}
+
+// The capture waits for a server that stopped and never goes on: a stop request still ends
+// the run with the log's last row, after a bounded wait.
+TEST_F(Sampler, StopRequestDuringACaptureHeldByAStoppedServerEndsTheRun) {
+    XvfbServer server;
+    std::string error;
+    ASSERT_TRUE(server.start(error, "800x600x24")) << error;
+    std::string log = dir.path + "/held.csv", shot = dir.path + "/held.png";
+    Driver driver;
+    ASSERT_TRUE(
+        driver.start({"--log", log, "--interval", "3600", "--screenshot", shot,
+                      "--screenshot-delay", "0.3", "--hold-capture", std::to_string(server.pid)},
+                     dir.path, server.display_name));
+    ASSERT_TRUE(wait_for_lines(driver.err_path, 1, 20)) << read_text_file(driver.err_path);
+    const std::string said = read_text_file(driver.err_path);
+    ASSERT_EQ(said.rfind("holding capture", 0), 0u) << said;
+    kill(driver.pid, SIGTERM);
+    const int status = driver.wait(60);
+    kill(server.pid, SIGCONT);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(check_log(log), 1);
+    EXPECT_EQ(read_text_file(driver.err_path), said);
+    EXPECT_FALSE(path_exists(shot));
 }
 
 // The sampler is still running when the server goes: the run must end without exit's

@@ -16,6 +16,7 @@
 #include <map>
 #include <sstream>
 
+#include "tests/gui/gui_fixture.h"
 #include "tests/gui/gui_session.h"
 #include "tests/gui/png_file.h"
 #include "tests/gui/twm_session.h"
@@ -331,6 +332,41 @@ TEST(ScreenshotCaptureError, ClosedAsTheFrameIsAskedForEndsWithoutAScreenshot) {
     EXPECT_EQ(gui.err(), "");
     EXPECT_FALSE(path_exists(shot));
     XCloseDisplay(dpy);
+}
+
+// The server stops answering just before the program asks for the screenshot's frame: the
+// frame never comes, and a stop request must end the run at once with its log's last row,
+// not after the wait for the frame gives up.
+TEST(ScreenshotCaptureError, StopRequestWhileTheFrameIsAwaitedEndsTheRunAtOnce) {
+    XvfbServer server;
+    std::string error = start_private_server(server, "800x600x24");
+    if (!error.empty()) GTEST_SKIP() << error;
+    TempDir dir;
+    const std::string shot = dir.path + "/shot.png", log = dir.path + "/stopped.csv";
+    GuiProcess gui;
+    ASSERT_TRUE(gui.start({"--logging", log, "--screenshot", shot}, server.display_name, dir.path));
+    Display* dpy = XOpenDisplay(server.display_name.c_str());
+    ASSERT_NE(dpy, nullptr);
+    Window window = find_gui_window(dpy, 10);
+    ASSERT_NE(window, 0u) << gui.err();
+    XCloseDisplay(dpy);
+    kill(gui.pid, SIGSTOP);
+    const double age = process_age(gui.pid);
+    if (age < 0 || age > 1.8) {
+        kill(gui.pid, SIGCONT);
+        GTEST_SKIP() << "the program was not held before its screenshot (age " << age << " s)";
+    }
+    kill(server.pid, SIGSTOP);
+    kill(gui.pid, SIGCONT);
+    // Well past its two seconds: the request for the frame is out, and nothing answers it.
+    EXPECT_TRUE(wait_until([&] { return process_age(gui.pid) > 3.0; }, 10));
+    kill(gui.pid, SIGTERM);
+    const int status = gui.wait(60);
+    kill(server.pid, SIGCONT);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(gui.err(), "");
+    EXPECT_FALSE(path_exists(shot));
+    expect_log_of_one_run(log);
 }
 
 }  // namespace
