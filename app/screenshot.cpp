@@ -1,6 +1,7 @@
 #include "app/screenshot.h"
 
 #include "app/png_writer.h"
+#include "toolkit/render/pixel_packing.h"
 #include "toolkit/render/shm_image.h"
 
 #include <X11/Xutil.h>
@@ -33,33 +34,15 @@ XImage* read_drawable_pixels(Display* display, Drawable drawable, int width, int
 
 namespace {
 
-// One colour channel of a TrueColor pixel, widened or narrowed to 8 bits.
-struct Channel {
-    unsigned long mask = 0;
-    int shift = 0;
-    unsigned long max = 0;  // largest value of the channel's bits
-
-    explicit Channel(unsigned long m) : mask(m) {
-        if (!mask) return;
-        while (!((mask >> shift) & 1)) ++shift;
-        max = mask >> shift;
-    }
-    unsigned char decode(unsigned long pixel) const {
-        if (!max) return 0;
-        const unsigned long v = (pixel & mask) >> shift;
-        return static_cast<unsigned char>((v * 255 + max / 2) / max);
-    }
-};
-
 void true_colour_to_rgb(XImage* image, int width, int height, const PixelFormat& format,
                         unsigned char* out) {
-    const Channel red(format.red_mask), green(format.green_mask), blue(format.blue_mask);
+    const ChannelMask red(format.red_mask), green(format.green_mask), blue(format.blue_mask);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             const unsigned long pixel = XGetPixel(image, x, y);
-            *out++ = red.decode(pixel);
-            *out++ = green.decode(pixel);
-            *out++ = blue.decode(pixel);
+            *out++ = red.unpack(pixel);
+            *out++ = green.unpack(pixel);
+            *out++ = blue.unpack(pixel);
         }
     }
 }

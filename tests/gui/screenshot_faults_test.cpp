@@ -16,6 +16,7 @@
 #include <map>
 #include <sstream>
 
+#include "app/screenshot.h"
 #include "tests/gui/gui_fixture.h"
 #include "tests/gui/gui_session.h"
 #include "tests/gui/png_file.h"
@@ -283,6 +284,46 @@ TEST(ScreenshotOwnPixels, ColoursAtOtherDepths) {
         XCloseDisplay(dpy);
         expect_same_image(take_shot(server.display_name, args, plain), want, c.tolerance);
     }
+}
+
+// Ten bits a channel: the soft shapes are packed through the visual's masks, so the window
+// and its file show what a 24-bit screen shows, within the finer quantisation (colours the
+// server allocates keep the top bits of the 16-bit values asked for).
+TEST(ScreenshotOwnPixels, ThirtyBitScreenShowsTheTwentyFourBitColours) {
+    const DecodedPng& want = reference(themed, {});
+    ASSERT_GT(want.width, 0);
+    XvfbServer server;
+    std::string error = start_private_server(server, "1280x1024x30");
+    if (!error.empty()) GTEST_SKIP() << error;
+    Display* dpy = XOpenDisplay(server.display_name.c_str());
+    ASSERT_NE(dpy, nullptr);
+    const Visual* visual = DefaultVisual(dpy, DefaultScreen(dpy));
+    EXPECT_EQ(DefaultDepth(dpy, DefaultScreen(dpy)), 30);
+    EXPECT_EQ(visual->c_class, TrueColor);
+    EXPECT_EQ(visual->red_mask, 0x3ff00000ul);
+    XCloseDisplay(dpy);
+    // What the window shows on the screen, read back through the masks, is the file.
+    std::vector<unsigned char> on_screen;
+    Shot shot = take_shot(
+        server.display_name, themed, {}, [&](Display* own, Window window, GuiProcess& gui) {
+            ASSERT_TRUE(wait_painted(own, window, 10));
+            wait_until(
+                [&] {
+                    XImage* image = XGetImage(own, window, 0, 0, 760, 560, AllPlanes, ZPixmap);
+                    if (image) {
+                        image_to_rgb(own, image, 760, 560,
+                                     pixel_format_of(own, DefaultVisual(own, DefaultScreen(own)),
+                                                     DefaultColormap(own, DefaultScreen(own))),
+                                     on_screen);
+                        XDestroyImage(image);
+                    }
+                    return !gui.running();
+                },
+                30);
+        });
+    expect_same_image(shot, want, 1);
+    ASSERT_EQ(on_screen.size(), shot.image.rgb.size());
+    EXPECT_TRUE(on_screen == shot.image.rgb) << "the window does not show what the file holds";
 }
 
 TEST(ScreenshotCaptureError, PixmapTheServerRefusesEndsWithTheReason) {

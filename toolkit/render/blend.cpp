@@ -49,6 +49,23 @@ void blend_over(const ShapeImage& shape, XImage* background, int src_x, int src_
     }
 }
 
+void blend_through_masks(const ShapeImage& shape, XImage* background, int src_x, int src_y, int cw,
+                         int ch, const PixelPacking& packing, std::vector<uint32_t>& out) {
+    for (int j = 0; j < ch; j++) {
+        uint32_t* dst = &out[static_cast<size_t>(j) * cw];
+        for (int i = 0; i < cw; i++) {
+            const uint32_t s = shape_pixel(shape, src_x + i, src_y + j);
+            if (s >> 24 == 255) {
+                dst[i] = static_cast<uint32_t>(packing.pack(s));
+                continue;
+            }
+            const unsigned long bg = XGetPixel(background, i, j);
+            dst[i] = static_cast<uint32_t>(
+                s >> 24 == 0 ? bg : packing.pack(blend(s, packing.unpack(bg))));
+        }
+    }
+}
+
 // One pixel of a row blended in place.
 static void blend_pixel_in_place(uint32_t s, char* at) {
     uint32_t out;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "toolkit/render/blend.h"
+#include "toolkit/render/pixel_packing.h"
 #include "toolkit/render/rounded_style.h"
 #include "toolkit/render/shape_cache.h"
 #include "toolkit/render/shapes.h"
@@ -23,6 +24,12 @@ bool display_takes_soft_shapes(Display* dpy) {
     const int screen = DefaultScreen(dpy);
     const Visual* visual = DefaultVisual(dpy, screen);
     return visual->c_class == TrueColor && DefaultDepth(dpy, screen) >= 24;
+}
+
+// Shapes are rasterised as 0x00RRGGBB words; a visual with other masks (30-bit TrueColor)
+// takes them packed through its own.
+PixelPacking screen_packing(Display* dpy) {
+    return packing_of(DefaultVisual(dpy, DefaultScreen(dpy)));
 }
 
 ShapeKey make_key(int w, int h, int radius, const Rgb& top, const Rgb& bottom, const Rgb& border,
@@ -42,7 +49,8 @@ ShapeKey make_key(int w, int h, int radius, const Rgb& top, const Rgb& bottom, c
     return key;
 }
 
-// Puts 0x00RRGGBB words at (x, y); false when the image cannot be created.
+// Puts pixel words (0x00RRGGBB, or packed through the visual's masks) at (x, y); false when the
+// image cannot be created.
 bool put_words(Display* dpy, Drawable d, GC gc, std::vector<uint32_t>& words, int w, int h, int x,
                int y) {
     const int screen = DefaultScreen(dpy);
@@ -67,12 +75,13 @@ void fill_opaque_rows(Display* dpy, Drawable d, GC gc, const ShapeImage& shape, 
             GCFunction | GCPlaneMask | GCSubwindowMode | GCClipXOrigin | GCClipYOrigin | GCClipMask,
             fill);
     XSetFillStyle(dpy, fill, FillSolid);
+    const PixelPacking packing = screen_packing(dpy);
     const auto colour_of = [&](int k) { return shape_pixel(shape, x0, k) & 0xFFFFFFu; };
     for (int k = y0; k < y1;) {
         const uint32_t colour = colour_of(k);
         int end = k + 1;
         while (end < y1 && colour_of(end) == colour) end++;
-        XSetForeground(dpy, fill, colour);
+        XSetForeground(dpy, fill, packing.pack(colour));
         XFillRectangle(dpy, d, fill, ox + x0, oy + k, static_cast<unsigned>(x1 - x0),
                        static_cast<unsigned>(end - k));
         k = end;
@@ -113,14 +122,18 @@ void fill_interior(Display* dpy, Drawable d, GC gc, const ShapeImage& shape, con
 // and put back as it is: over a shared segment, no pixel goes through the socket.
 bool blend_onto(Display* dpy, Drawable d, GC gc, const ShapeImage& shape, AreaImage& background,
                 int x, int y, int w, int h, int ox, int oy) {
-    if (blends_in_place(background.image)) {
+    const PixelPacking packing = screen_packing(dpy);
+    if (packing.rgb888 && blends_in_place(background.image)) {
         blend_in_place(shape, background.image, x - ox, y - oy);
         put_area(dpy, d, gc, background, x, y);
         release_area(background);
         return true;
     }
     std::vector<uint32_t> out(static_cast<size_t>(w) * h, 0u);
-    blend_over(shape, background.image, x - ox, y - oy, w, h, out);
+    if (packing.rgb888)
+        blend_over(shape, background.image, x - ox, y - oy, w, h, out);
+    else
+        blend_through_masks(shape, background.image, x - ox, y - oy, w, h, packing, out);
     release_area(background);
     return put_words(dpy, d, gc, out, w, h, x, y);
 }
@@ -166,6 +179,9 @@ bool draw_soft_shape(Display* dpy, Drawable d, GC gc, int x1, int y1, int x2, in
     // compose onto the backdrop instead.
     const auto onto_backdrop = [&] {
         OpaqueShape opaque = render_shape_opaque(key);
+        const PixelPacking packing = screen_packing(dpy);
+        if (!packing.rgb888)
+            for (uint32_t& word : opaque.pixels) word = static_cast<uint32_t>(packing.pack(word));
         return put_words(dpy, d, gc, opaque.pixels, opaque.width, opaque.height, ox, oy);
     };
     const long interior_pixels =
