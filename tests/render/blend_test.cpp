@@ -28,6 +28,28 @@ XImage image_over(std::vector<uint32_t>& data, int w, int h, Background backgrou
     return img;
 }
 
+// A w x h ZPixmap image over data (sized here) in the layout of a server's read-back.
+XImage image_in_layout(std::vector<char>& data, int w, int h, int depth, int bits_per_pixel,
+                       int byte_order, unsigned long red, unsigned long green, unsigned long blue) {
+    data.assign(static_cast<size_t>(4 * w * h), 0);
+    XImage img{};
+    img.width = w;
+    img.height = h;
+    img.format = ZPixmap;
+    img.data = data.data();
+    img.byte_order = byte_order;
+    img.bitmap_unit = 32;
+    img.bitmap_bit_order = byte_order;
+    img.bitmap_pad = 32;
+    img.depth = depth;
+    img.bits_per_pixel = bits_per_pixel;
+    img.bytes_per_line = 4 * w;
+    img.red_mask = red;
+    img.green_mask = green;
+    img.blue_mask = blue;
+    return img;
+}
+
 }  // namespace
 
 TEST(Blend, SameResultForEveryBackgroundLayout) {
@@ -57,22 +79,9 @@ TEST(Blend, SameResultForEveryBackgroundLayout) {
                    {"24-bit LSBFirst", 24, LSBFirst},
                    {"24-bit MSBFirst", 24, MSBFirst}};
     for (const Layout& l : layouts) {
-        std::vector<char> data(64, 0);
-        XImage img{};
-        img.width = 3;
-        img.height = 2;
-        img.format = ZPixmap;
-        img.data = data.data();
-        img.byte_order = l.byte_order;
-        img.bitmap_unit = 32;
-        img.bitmap_bit_order = l.byte_order;
-        img.bitmap_pad = 32;
-        img.depth = 24;
-        img.bits_per_pixel = l.bits_per_pixel;
-        img.bytes_per_line = 16;
-        img.red_mask = 0xFF0000;
-        img.green_mask = 0xFF00;
-        img.blue_mask = 0xFF;
+        std::vector<char> data;
+        XImage img =
+            image_in_layout(data, 3, 2, 24, l.bits_per_pixel, l.byte_order, 0xFF0000, 0xFF00, 0xFF);
         ASSERT_NE(XInitImage(&img), 0) << l.what;
         for (int j = 0; j < 2; j++)
             for (int i = 0; i < 3; i++) XPutPixel(&img, i, j, background[j * 3 + i]);
@@ -176,4 +185,44 @@ TEST(Blend, PartsAcrossTheInteriorBlendAsTheShapesPixels) {
             }
         EXPECT_EQ(mismatches, 0) << p.what;
     }
+}
+
+// Ten bits a channel, as a depth-30 TrueColor visual packs them: 8-bit colours survive the
+// trip through the masks, the blend works on the unpacked colours, and a pixel under a
+// transparent word keeps its ten bits exactly.
+TEST(Blend, ThroughTenBitMasks) {
+    Visual visual{};
+    visual.c_class = TrueColor;
+    visual.red_mask = 0x3FF00000;
+    visual.green_mask = 0xFFC00;
+    visual.blue_mask = 0x3FF;
+    const PixelPacking packing = packing_of(&visual);
+    ASSERT_FALSE(packing.rgb888);
+    for (uint32_t v = 0; v < 256; v++)
+        ASSERT_EQ(packing.unpack(packing.pack(v << 16 | v << 8 | v)), v << 16 | v << 8 | v) << v;
+    EXPECT_EQ(packing.pack(0xFF0000), 0x3FF00000u);
+    EXPECT_EQ(packing.unpack(0x3FF), 0xFFu);
+
+    ShapeImage shape;
+    shape.width = 4;
+    shape.height = 1;
+    shape.pixels = {0xFF123456, 0x00ABCDEF, 0x80FF0000, 0x40000000};
+    // red 1023 and blue 1: no 8-bit colour packs to that
+    const unsigned long odd = 0x3FF00001, blue = packing.pack(0x0000FF),
+                        grey = packing.pack(0x808080);
+    const unsigned long background[] = {grey, odd, blue, grey};
+    std::vector<char> data;
+    XImage img = image_in_layout(data, 4, 1, 30, 32, LSBFirst, visual.red_mask, visual.green_mask,
+                                 visual.blue_mask);
+    ASSERT_NE(XInitImage(&img), 0);
+    for (int i = 0; i < 4; i++) XPutPixel(&img, i, 0, background[i]);
+    std::vector<uint32_t> out(4, 0xDEADBEEF);
+    blend_through_masks(shape, &img, 0, 0, 4, 1, packing, out);
+    const std::vector<uint32_t> want = {
+        static_cast<uint32_t>(packing.pack(0x123456)),  // opaque: the shape
+        static_cast<uint32_t>(odd),                     // transparent: the pixel as it was
+        static_cast<uint32_t>(packing.pack(0x80007F)),  // half red over blue
+        static_cast<uint32_t>(packing.pack(0x5F5F5F)),  // the shadow's black at 64 over grey
+    };
+    EXPECT_EQ(out, want);
 }
