@@ -20,6 +20,7 @@ expected() {
 -rw-r--r-- $p/share/icons/hicolor/48x48/apps/pagelore.png
 -rw-r--r-- $p/share/icons/hicolor/scalable/apps/pagelore.svg
 -rw-r--r-- $p/share/man/man1/pagelore.1
+-rw-r--r-- $p/share/pagelore/prometheus/pagelore.rules.yml
 LIST
 }
 

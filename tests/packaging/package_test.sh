@@ -71,6 +71,9 @@ drwxr-xr-x root/root ./usr/share/lintian/overrides/
 drwxr-xr-x root/root ./usr/share/man/
 drwxr-xr-x root/root ./usr/share/man/man1/
 -rw-r--r-- root/root ./usr/share/man/man1/pagelore.1.gz
+drwxr-xr-x root/root ./usr/share/pagelore/
+drwxr-xr-x root/root ./usr/share/pagelore/prometheus/
+-rw-r--r-- root/root ./usr/share/pagelore/prometheus/pagelore.rules.yml
 LIST
 )
 listing=$(dpkg-deb -c "$deb")
