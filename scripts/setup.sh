@@ -13,7 +13,7 @@ packages=(
   xvfb xfonts-base twm xdotool x11-utils
   libpng-dev zlib1g-dev
   hyperfine procps
-  prometheus prometheus-node-exporter
+  prometheus prometheus-node-exporter curl jq iproute2
   desktop-file-utils dpkg-dev file lintian man-db systemd
 )
 
