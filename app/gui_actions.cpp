@@ -54,10 +54,16 @@ void gui_selftest() {
     show_result(result, format_line("selftest: rc %d", result.status));
 }
 
+// The terminal echo is a courtesy: a terminal that has gone must not stop the window.
+static void echo_on_terminal(const RunResult& result) {
+    std::string ignored;
+    print_result(result, ignored);
+}
+
 void show_example_data(const std::string& status) {
     const GuiActionWidgets& w = gui_action_widgets;
     RunResult result = mock_report();
-    print_result(result);
+    echo_on_terminal(result);
     w.results_view->set_text(sanitize_for_display(result.output));
     w.status_label->set_text(status);
     show_last_line(result);
@@ -65,7 +71,7 @@ void show_example_data(const std::string& status) {
 
 void show_result(const RunResult& result, const std::string& status) {
     const GuiActionWidgets& w = gui_action_widgets;
-    print_result(result);
+    echo_on_terminal(result);
     std::string view_text = sanitize_for_display(result.output);
     for (const std::string& message : result.messages)
         view_text += sanitize_for_display(message) + "\n";

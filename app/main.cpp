@@ -11,6 +11,19 @@
 #include "console/console.h"
 #include "console/metrics_command.h"
 #include "log/console_log.h"
+#include "sys/standard_streams.h"
+
+// Output that did not reach standard output fails the run, after the run's own messages.
+static int output_failed(int status, const std::string& error) {
+    std::fprintf(stderr, "pagelore: error: standard output: %s\n", error.c_str());
+    return status == 0 ? 1 : status;
+}
+
+static int print_and_status(const RunResult& result) {
+    std::string error;
+    if (print_result(result, error)) return result.status;
+    return output_failed(result.status, error);
+}
 
 // The console log's shutdown row is written here rather than by the exit hook, so that a
 // row that cannot be written still ends the run with the logging-error status.
@@ -23,25 +36,19 @@ static int run_and_print(const std::vector<std::string>& args) {
             result.messages.push_back(message);
         if (result.status == 0) result.status = 2;
     }
-    print_result(result);
-    return result.status;
+    return print_and_status(result);
 }
 
 // "--logic" is only recognised as the first application argument; args[0] is that word.
 static int run_logic(const std::vector<std::string>& args) {
     const std::string command = args.size() > 1 ? args[1] : "";
-    if (command == "mock") {
-        print_result(mock_report());
-        return 0;
-    }
+    if (command == "mock") return print_and_status(mock_report());
     if (command == "selftest") return run_and_print({"--selftest"});
     if (command == "run")
         return run_and_print(std::vector<std::string>(args.begin() + 2, args.end()));
-    if (command == "metrics") {
-        RunResult result = run_metrics(std::vector<std::string>(args.begin() + 2, args.end()));
-        print_result(result);
-        return result.status;
-    }
+    if (command == "metrics")
+        return print_and_status(
+            run_metrics(std::vector<std::string>(args.begin() + 2, args.end())));
     std::fputs("pagelore: unknown logic command\n", stderr);
     return 2;
 }
@@ -49,7 +56,13 @@ static int run_logic(const std::vector<std::string>& args) {
 int main(int argc, char** argv) {
     ParseResult parsed = parse_common_options(argc, argv, app_name, app_version, app_help,
                                               app_options, log_columns, common_options);
-    if (parsed != ParseResult::Continue) return exit_status(parsed);
+    if (parsed != ParseResult::Continue) {
+        // Help, version and the theme list went to stdout's buffer.
+        std::string error;
+        if (parsed == ParseResult::Done && !flush_standard_output(error))
+            return output_failed(exit_status(parsed), error);
+        return exit_status(parsed);
+    }
 
     const std::vector<std::string>& args = common_options.app_args;
     if (!args.empty() && args[0] == "--logic") return run_logic(args);

@@ -17,6 +17,7 @@
 #include "swap/trend_cache.h"
 #include "sys/decimal.h"
 #include "sys/option_value.h"
+#include "sys/standard_streams.h"
 
 namespace {
 
@@ -208,12 +209,13 @@ RunResult run_console(const std::vector<std::string>& args) {
     return run_console_on(args, "/proc");
 }
 
-void print_result(const RunResult& result) {
-    std::fwrite(result.output.data(), 1, result.output.size(), stdout);
-    std::fflush(stdout);
+bool print_result(const RunResult& result, std::string& error) {
+    const bool written =
+        write_standard_output(result.output, error) && flush_standard_output(error);
     for (const std::string& message : result.messages) {
         std::fwrite(message.data(), 1, message.size(), stderr);
         std::fputc('\n', stderr);
     }
     std::fflush(stderr);
+    return written;
 }

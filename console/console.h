@@ -42,8 +42,9 @@ RunResult run_console_on(const std::vector<std::string>& args, const std::string
 // The six usage lines of the console tool.
 void append_usage(std::string& out);
 
-// Output to stdout in one write, then each message and "\n" to stderr; flushes both.
-void print_result(const RunResult& result);
+// Output to stdout in one write, then each message and "\n" to stderr; flushes both. False,
+// with error set to the system's text, when the output did not all reach standard output.
+bool print_result(const RunResult& result, std::string& error);
 
 // The report of the fixed example data (four processes, every kind of trend mark).
 RunResult mock_report();

@@ -74,10 +74,12 @@ class ProgramEntry : public testing::Test {
     }
 
     ProcessResult run(const std::vector<std::string>& args,
-                      const std::vector<std::string>& env = {}) {
+                      const std::vector<std::string>& env = {},
+                      ProcessOptions::Output output = ProcessOptions::Output::Collected) {
         std::vector<std::string> argv{pagelore_binary()};
         argv.insert(argv.end(), args.begin(), args.end());
         ProcessOptions options;
+        options.output = output;
         options.unset_env = {"BRAMBLE_THEME", "BRAMBLE_RENDER_MODE", "DISPLAY"};
         options.set_env = env;
         options.set_env.push_back("HOME=" + home);
@@ -441,6 +443,43 @@ TEST_F(ProgramEntry, GuiWithoutItsModuleFailsWithOne) {
     ProcessResult console = run_process({alone, "--logic", "mock"}, options);
     EXPECT_EQ(console.status, 0);
     EXPECT_EQ(console.out, mock_output);
+}
+
+// A report that never reached its reader fails the run, so that a cron job or a timer sees it:
+// every write of the result and the final flush are checked.
+TEST_F(ProgramEntry, UnwritableStandardOutputIsStatusOneWithTheReason) {
+    using Output = ProcessOptions::Output;
+    const struct {
+        Output output;
+        std::string reason;
+    } targets[] = {
+        {Output::Full, "No space left on device"},
+        {Output::Closed, "Bad file descriptor"},
+        {Output::ReaderGone, "Broken pipe"},
+    };
+    const std::vector<std::vector<std::string>> commands = {
+        {"--logic", "metrics"},
+        {"--logic", "run"},
+        {"--logic", "mock"},
+        {"--logic", "selftest"},
+        {"--logic", "run", "--help"},
+        {"--logic", "run", "--version"},
+        {"-n", "3"},
+        {"--version"},
+        {"--help"},
+        {"--theme"},
+    };
+    for (const auto& target : targets)
+        for (const std::vector<std::string>& args : commands) {
+            SCOPED_TRACE(joined(args) + target.reason);
+            ProcessResult r = run(args, {}, target.output);
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.err, "pagelore: error: standard output: " + target.reason + "\n");
+        }
+    // A failing run keeps its own status and message, the output's reason follows them.
+    ProcessResult usage = run({"--logic", "run", "-n"}, {}, Output::Full);
+    EXPECT_EQ(usage.status, 2);
+    EXPECT_EQ(usage.err, "pagelore: unknown option -n\n");
 }
 
 }  // namespace

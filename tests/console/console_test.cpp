@@ -309,8 +309,8 @@ TEST(Console, PrintResultWritesOutputThenMessages) {
         r.output = "report\nlast line\n";
         r.messages = {"first message", "second"};
         r.status = 2;
-        print_result(r);
-        return 0;
+        std::string error;
+        return print_result(r, error) && error.empty() ? 0 : 1;
     });
     EXPECT_EQ(status, 0);
     EXPECT_EQ(read_text_file(out), "report\nlast line\n");

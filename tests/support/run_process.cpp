@@ -16,6 +16,24 @@ static long now_ms() {
     return ts.tv_sec * 1000L + ts.tv_nsec / 1000000L;
 }
 
+// In the child, before exec: standard output where the options want it.
+static void redirect_output(ProcessOptions::Output output) {
+    using Output = ProcessOptions::Output;
+    if (output == Output::Full) {
+        int fd = open("/dev/full", O_WRONLY);
+        if (fd < 0 || dup2(fd, 1) < 0) _exit(125);
+        close(fd);
+    } else if (output == Output::Closed) {
+        close(1);
+    } else if (output == Output::ReaderGone) {
+        int gone[2];
+        if (pipe(gone) != 0 || dup2(gone[1], 1) < 0) _exit(125);
+        close(gone[0]);
+        close(gone[1]);
+        signal(SIGPIPE, SIG_IGN);  // kept across exec
+    }
+}
+
 // In the child: the environment and directory of options, then argv.
 [[noreturn]] static void exec_with(const std::vector<std::string>& argv,
                                    const ProcessOptions& options) {
@@ -42,6 +60,7 @@ ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOpt
         dup2(out[1], 1);
         dup2(err[1], 2);
         for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
+        redirect_output(options.output);
         exec_with(argv, options);
     }
     close(in[0]);

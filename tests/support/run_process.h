@@ -17,6 +17,11 @@ struct ProcessOptions {
     std::string cwd;                     // empty: the current directory
     std::string input;                   // written to standard input, then closed
     int timeout_ms = 20000;              // killed with SIGKILL after this
+    // Where the program's standard output goes: the pipe that fills ProcessResult::out, a full
+    // device (/dev/full), nowhere (closed), or a pipe whose reader has gone, with SIGPIPE
+    // ignored so that writes fail with EPIPE.
+    enum class Output { Collected, Full, Closed, ReaderGone };
+    Output output = Output::Collected;
 };
 
 ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOptions& options = {});
