@@ -54,6 +54,8 @@ static int run_logic(const std::vector<std::string>& args) {
 }
 
 int main(int argc, char** argv) {
+    // Before any file or the X connection could take one of their numbers.
+    occupy_closed_standard_fds();
     ParseResult parsed = parse_common_options(argc, argv, app_name, app_version, app_help,
                                               app_options, log_columns, common_options);
     if (parsed != ParseResult::Continue) {

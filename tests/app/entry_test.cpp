@@ -10,6 +10,8 @@
 
 #include "tests/support/expected_text.h"
 #include "tests/support/run_process.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/xvfb.h"
 
 namespace {
 
@@ -480,6 +482,20 @@ TEST_F(ProgramEntry, UnwritableStandardOutputIsStatusOneWithTheReason) {
     ProcessResult usage = run({"--logic", "run", "-n"}, {}, Output::Full);
     EXPECT_EQ(usage.status, 2);
     EXPECT_EQ(usage.err, "pagelore: unknown option -n\n");
+}
+
+// Started with standard output closed, the GUI must not hand that number to the X connection:
+// the report echoed on the terminal would go into the socket, and the frame would never come.
+TEST_F(ProgramEntry, ClosedStandardOutputLeavesTheScreenshotToTheWindow) {
+    std::string why;
+    XvfbServer* server = shared_xvfb(why);
+    if (!server) GTEST_SKIP() << why;
+    const std::string png = home + "/s.png";
+    ProcessResult r = run({"--screenshot", png}, {"DISPLAY=" + server->display_name},
+                          ProcessOptions::Output::Closed);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "screenshot written to " + png + "\n");
+    EXPECT_EQ(read_text_file(png).substr(0, 8), "\x89PNG\r\n\x1a\n");
 }
 
 }  // namespace
