@@ -9,6 +9,7 @@
 #include "swap/line_format.h"
 #include "swap/metrics_text.h"
 #include "swap/process_scan.h"
+#include "sys/link_guard.h"
 #include "sys/replace_file.h"
 
 namespace {
@@ -67,6 +68,12 @@ MetricsArgs parse_metrics_args(const std::vector<std::string>& args) {
 }
 
 bool write_metrics_textfile(const std::string& dir, const std::string& text, std::string& error) {
+    // A link another user planted in /tmp could point root at any directory.
+    std::string why;
+    if (!links_safe_to_follow(dir, why)) {
+        error = format_line("pagelore: error: --textfile %s: %s", dir.c_str(), why.c_str());
+        return false;
+    }
     struct stat st;
     int reason = 0;
     if (stat(dir.c_str(), &st) != 0)
@@ -81,7 +88,6 @@ bool write_metrics_textfile(const std::string& dir, const std::string& text, std
     std::string path = dir;
     if (path.back() != '/') path += '/';
     path += metrics_textfile_name;
-    std::string why;
     if (replace_file_whole(path, text, why, 0644)) return true;
     error = format_line("pagelore: error: cannot write %s: %s", path.c_str(), why.c_str());
     return false;

@@ -31,5 +31,6 @@ RunResult run_metrics(const std::vector<std::string>& args);
 RunResult run_metrics_on(const std::vector<std::string>& args, const std::string& proc_root);
 
 // Replaces dir/pagelore.prom whole with text, mode 0644, so a collector never reads half of
-// it. False with a message line when dir is missing, not a directory or not writable.
+// it. False with a message line when dir is missing, not a directory or not writable, or
+// reached through a link another user planted in a sticky directory (see link_guard.h).
 bool write_metrics_textfile(const std::string& dir, const std::string& text, std::string& error);

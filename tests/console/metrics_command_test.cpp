@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "console/metrics_command.h"
+#include "tests/support/other_user.h"
 #include "tests/support/proc_fixture.h"
 #include "tests/support/run_process.h"
 
@@ -130,6 +131,26 @@ TEST(MetricsCommand, UnwritableDirectoryIsStatusTwo) {
                          "/pagelore.prom: cannot create a temporary file in " + tmp.path +
                          ": Permission denied\n");
     EXPECT_TRUE(directory_names(tmp.path).empty());
+}
+
+// Root asked to write into /tmp/x, a link another user planted there pointing at /root: the
+// directory is refused like a --logging or --screenshot path through such a link.
+TEST(MetricsCommand, TextfileDirectoryThroughAPlantedLinkIsRefused) {
+    TempDir tmp;
+    std::string link;
+    if (!plant_link(tmp, "x", link)) GTEST_SKIP() << "needs root to plant another user's link";
+    const std::string target = tmp / "elsewhere/target";
+    ASSERT_EQ(mkdir(target.c_str(), 0755), 0);
+    ProcessResult r = run_process(metrics_argv({"--textfile", link}));
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "pagelore: error: --textfile " + link + ": not following symlink " + link +
+                         " (owned by uid 65534 in sticky world-writable directory " + tmp.path +
+                         "/shared)\n");
+    EXPECT_TRUE(directory_names(target).empty());
+    // The same directory named without the link is written.
+    EXPECT_EQ(run_process(metrics_argv({"--textfile", target})).status, 0);
+    EXPECT_EQ(directory_names(target), std::vector<std::string>{"pagelore.prom"});
 }
 
 TEST(MetricsCommand, TextfileHoldsTheTextWithModeForEveryReader) {
