@@ -3,6 +3,7 @@
 #include "app/gui_actions.h"
 
 #include <algorithm>
+#include <string>
 
 #include "swap/line_format.h"
 #include "sys/decimal.h"
@@ -32,8 +33,11 @@ void gui_scan() {
     std::vector<std::string> args;
     if (w.trend_check->active) args.push_back("--trend");
     if (!top.empty()) {
-        // Saturating, so that a huge number is refused instead of wrapping into range.
-        const int value = atoi_saturating(top);
+        // Digits only: any other text typed into the entry (an option such as --logging=FILE
+        // or --help) would otherwise reach the console's option parser. Saturating, so that a
+        // huge number is refused instead of wrapping into range.
+        const bool digits = top.find_first_not_of("0123456789") == std::string::npos;
+        const int value = digits ? atoi_saturating(top) : -1;
         if (value < 0 || value > 100) {
             RunResult refused;
             refused.messages.push_back(bad_top_message);
@@ -41,9 +45,8 @@ void gui_scan() {
             show_result(refused, "scan: bad top");
             return;
         }
-        // The text itself: the console reads the number again the same way.
         args.push_back("-n");
-        args.push_back(top);
+        args.push_back(std::to_string(value));
     }
     RunResult result = run_console(args);
     show_result(result, format_line("scan: rc %d", result.status));

@@ -21,7 +21,8 @@ struct GuiActionWidgets {
 };
 extern GuiActionWidgets gui_action_widgets;
 
-// Scans with the entry's row count (0..100, refused otherwise) and the trend box; shows it.
+// Scans with the entry's row count (digits only, 0..100, refused otherwise; empty means the
+// console's default) and the trend box; shows it.
 void gui_scan();
 // Runs the console selftest and shows it.
 void gui_selftest();

@@ -95,8 +95,7 @@ TEST_F(GuiActions, ScanChecksTheTopTextBeforeScanning) {
         {" \t\r\n", true},
         {"0", true},
         {" 100 ", true},
-        {"12abc", true},
-        {"abc", true},
+        {"007", true},
         {"101", false},
         {"-1", false},
         {"\t101\n", false},
@@ -104,6 +103,15 @@ TEST_F(GuiActions, ScanChecksTheTopTextBeforeScanning) {
         {"4294967296", false},
         {"99999999999999999999", false},
         {"-4294967295", false},
+        // anything but digits: never an argument of the console run
+        {"12abc", false},
+        {"abc", false},
+        {"+5", false},
+        {"1 2", false},
+        {"--help", false},
+        {"-n", false},
+        {"5 --trend", false},
+        {"--logging=" + home / "injected.csv", false},
     };
     trend->set_active(true);  // a scan that runs writes the trend cache
     for (const Case& c : cases) {
@@ -122,6 +130,7 @@ TEST_F(GuiActions, ScanChecksTheTopTextBeforeScanning) {
             EXPECT_FALSE(path_exists(cache_path()));
         }
     }
+    EXPECT_FALSE(path_exists(home / "injected.csv"));
 }
 
 TEST_F(GuiActions, ScanKeepsTheTrendCacheOnlyWithTheBoxTicked) {
