@@ -168,6 +168,13 @@ int start_worker(ScanWorkerStart start, Worker& worker) {
     pthread_attr_setaffinity_np(&attr, sizeof one, &one);
     int rc = start(&worker.thread, &attr, run_worker, &worker);
     pthread_attr_destroy(&attr);
+    // Placing the thread was refused (EPERM where a seccomp filter denies sched_setaffinity,
+    // as the metrics unit's does; EINVAL when that CPU has left our set): a worker anywhere
+    // still beats its share falling to the others.
+    if (rc == EPERM || rc == EINVAL) {
+        worker.cpu = -1;
+        rc = start(&worker.thread, nullptr, run_worker, &worker);
+    }
     return rc;
 }
 

@@ -25,8 +25,9 @@ using ScanWorkerStart = int (*)(pthread_t* thread, const pthread_attr_t* attr, v
 
 // How a scan splits its work: workers 0 picks the count from the table's size; 1 reads every
 // file on the caller's thread; more lets workers - 1 threads (no more than the table has
-// processes) and the caller take the table's slices one at a time. When a thread cannot be
-// started, the others read its share.
+// processes) and the caller take the table's slices one at a time. A worker that may not be
+// created on its CPU is started without one; when a thread cannot be started at all, the
+// others read its share.
 struct ScanPlan {
     int workers = 0;
     ScanWorkerStart start = nullptr;  // null: pthread_create

@@ -1,6 +1,12 @@
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <sched.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+
+#include <cstddef>
 
 #include <algorithm>
 #include <atomic>
@@ -14,6 +20,7 @@
 
 #include "swap/process_scan.h"
 #include "tests/support/proc_fixture.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -152,6 +159,20 @@ std::vector<int> allowed_cpus() {
     return allowed;
 }
 
+// From here on sched_setaffinity fails with EPERM in this process, as under a systemd unit
+// whose SystemCallFilter leaves out @resources.
+bool refuse_affinity() {
+    sock_filter code[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_sched_setaffinity, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog program{static_cast<unsigned short>(sizeof code / sizeof *code), code};
+    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
 }  // namespace
 
 TEST(ScanSplit, EveryWorkerCountGivesTheSingleThreadedResult) {
@@ -180,6 +201,23 @@ TEST(ScanSplit, WorkersThatCannotStartLeaveTheirShareToTheOthers) {
     EXPECT_EQ(starts_tried.load(), 5);
     starts_tried = 0;
     expect_same(one, scan_with(tree.root(), 7, flaky_start), "every other worker starts");
+}
+
+// Where a worker may not be placed on a CPU, it starts wherever the scheduler puts it: the
+// scan keeps its workers instead of falling back to the caller alone.
+TEST(ScanSplit, WorkersStartUnpinnedWhereAffinityIsRefused) {
+    ProcTree tree;
+    fill_busy_table(tree);
+    const ScanResult one = scan_with(tree.root(), 1);
+    const int started = run_in_child([&] {
+        cpu_set_t set;
+        if (!refuse_affinity() || sched_getaffinity(0, sizeof set, &set) != 0) return 90;
+        if (sched_setaffinity(0, sizeof set, &set) == 0 || errno != EPERM) return 91;
+        workers_seen.clear();
+        expect_same(one, scan_with(tree.root(), 4, counting_start), "affinity refused");
+        return testing::Test::HasFailure() ? 92 : threads_started();
+    });
+    EXPECT_EQ(started, 3);
 }
 
 TEST(ScanSplit, TinyAndMissingTables) {
