@@ -188,6 +188,12 @@ RunResult run_console_on(const std::vector<std::string>& args, const std::string
     if (!refusal.empty())
         result.messages.push_back(format_line("pagelore: error: trend cache %s not used: %s",
                                               cache_path.c_str(), refusal.c_str()));
+    // Our own cache that we may not read: its rows show as new, and the save replaces it.
+    std::string unreadable =
+        settings.trend && refusal.empty() ? trend_cache_read_error(cache_path) : std::string();
+    if (!unreadable.empty())
+        result.messages.push_back(format_line("pagelore: error: cannot read trend cache %s: %s",
+                                              cache_path.c_str(), unreadable.c_str()));
     format_report(result.output, entries, total_kb, settings.top_n, settings.trend, cache_path);
     if (!settings.trend && !settings.selftest) return result;
 

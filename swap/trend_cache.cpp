@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 #include "swap/line_format.h"
@@ -49,6 +51,15 @@ std::string trend_cache_refusal(const std::string& path) {
     struct stat st;
     if (lstat(path.c_str(), &st) != 0) return "";
     return refusal_for(st);
+}
+
+std::string trend_cache_read_error(const std::string& path) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 || !refusal_for(st).empty()) return "";
+    int fd = open_read_at(AT_FDCWD, path.c_str(), O_NONBLOCK | O_NOFOLLOW);
+    if (fd < 0) return std::strerror(errno);
+    close_fd(fd);
+    return "";
 }
 
 // Calls on_line(pid, kb) for each parsing line until it returns false. False when the cache

@@ -17,6 +17,11 @@ std::string trend_cache_path();
 // refused cache as missing and saves leave it alone.
 std::string trend_cache_refusal(const std::string& path);
 
+// The system's text when the cache at path is there, may be used, and still cannot be opened
+// for reading (our own file with its read permission taken away); empty otherwise. Lookups
+// then find nothing and the next save replaces it.
+std::string trend_cache_read_error(const std::string& path);
+
 // The kB the cache at path records for pid (first matching line wins), or -1 when the pid is
 // not there or the cache cannot be read or may not be used.
 long lookup_previous_kb(const std::string& path, int pid);

@@ -468,3 +468,38 @@ TEST(ConsoleBinary, RunsStartedTogetherOnANewLogWriteOneHeader) {
         EXPECT_EQ(std::count(content.begin(), content.end(), '\n'), 1 + 2 * runs) << content;
     }
 }
+
+// Our own trend cache with its read permission taken away (permission bits do not stop root,
+// so the run is nobody's): said once, like a refused cache, and the save replaces it.
+TEST(ConsoleBinary, UnreadableOwnTrendCacheIsSaidOnce) {
+    const std::string setpriv = "/usr/bin/setpriv";
+    if (geteuid() != 0 || access(setpriv.c_str(), X_OK) != 0)
+        GTEST_SKIP() << "needs root and setpriv to act as nobody";
+    TempDir home;
+    const std::string cache = home / ".cache/quarry/pagelore.cache";
+    write_text_file(cache, "1 5\n");
+    for (const std::string& path : {home.path, home / ".cache", home / ".cache/quarry", cache})
+        ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0) << path;
+    ASSERT_EQ(chmod(cache.c_str(), 0), 0);
+    ProcessOptions options;
+    options.unset_env = {"DISPLAY", "BRAMBLE_THEME", "BRAMBLE_RENDER_MODE"};
+    options.set_env = {"HOME=" + home.path};
+    const std::vector<std::string> argv = {setpriv,
+                                           "--reuid=65534",
+                                           "--regid=65534",
+                                           "--clear-groups",
+                                           pagelore_binary(),
+                                           "--logic",
+                                           "run",
+                                           "--trend",
+                                           "-n",
+                                           "0"};
+
+    ProcessResult first = run_process(argv, options);
+    EXPECT_EQ(first.status, 0);
+    EXPECT_EQ(first.err,
+              "pagelore: error: cannot read trend cache " + cache + ": Permission denied\n");
+    ProcessResult next = run_process(argv, options);
+    EXPECT_EQ(next.status, 0);
+    EXPECT_EQ(next.err, "");
+}
