@@ -14,6 +14,7 @@
 #include "swap/line_format.h"
 #include "swap/process_scan.h"
 #include "swap/report.h"
+#include "swap/start_time.h"
 #include "swap/trend_cache.h"
 #include "sys/decimal.h"
 #include "sys/option_value.h"
@@ -183,6 +184,8 @@ RunResult run_console_on(const std::vector<std::string>& args, const std::string
     if (!scan_processes(entries, total_kb, proc_root))
         return failure(result, 1, format_line("pagelore: /proc: %s", std::strerror(errno)));
 
+    // Only runs that use the cache need to tell a reused pid from the process it had before.
+    if (settings.trend || settings.selftest) read_start_times(entries, proc_root);
     std::string cache_path = trend_cache_path();
     std::string refusal = settings.trend ? trend_cache_refusal(cache_path) : std::string();
     if (!refusal.empty())

@@ -6,4 +6,6 @@ struct SwapEntry {
     char name[256] = "";  // first word of the Name: value, at most 255 bytes
     long swap_kb = 0;     // VmSwap: in kB, 0 without such a line
     long prev_kb = -2;    // from the trend cache: -2 not looked up, -1 not there, else old kB
+    // When it started (field 22 of /proc/<pid>/stat, clock ticks after boot); -1 not read.
+    long long start_time = -1;
 };

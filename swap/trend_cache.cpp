@@ -27,16 +27,34 @@ std::string trend_cache_path() {
     return std::string(home) + "/.cache/quarry/pagelore.cache";
 }
 
-// "%d %ld" applied to one line piece of the cache: true when both numbers are there.
-static bool parse_cache_line(std::string_view piece, int& pid, long& kb) {
+// One line of the cache: pid, kB and, when a third number that is not negative follows, the
+// process's start time (else start is -1).
+struct CacheLine {
+    int pid = 0;
+    long kb = 0;
+    long long start = -1;
+};
+
+// "%d %ld" applied to one line piece of the cache, then an optional third number: true when
+// the first two are there. Text after them counts for nothing else, as old readers take it.
+static bool parse_cache_line(std::string_view piece, CacheLine& out) {
     std::string_view line = as_c_string(piece);
     std::size_t pos = 0;
     int first = 0;
     long second = 0;
     if (!scan_decimal_int(line, pos, first) || !scan_decimal_long(line, pos, second)) return false;
-    pid = first;
-    kb = second;
+    long third = -1;
+    out.pid = first;
+    out.kb = second;
+    out.start = scan_decimal_long(line, pos, third) && third >= 0 ? third : -1;
     return true;
+}
+
+// The kB a matching line gives an entry that started at start (-1: not known): a line of
+// another process that had the same pid before gives nothing (-1).
+static long previous_kb(const CacheLine& line, long long start) {
+    if (line.start >= 0 && start >= 0 && line.start != start) return -1;
+    return line.kb;
 }
 
 // Why a cache with this status may not be used; empty when it may.
@@ -62,7 +80,7 @@ std::string trend_cache_read_error(const std::string& path) {
     return "";
 }
 
-// Calls on_line(pid, kb) for each parsing line until it returns false. False when the cache
+// Calls on_line(line) for each parsing line until it returns false. False when the cache
 // cannot be read or may not be used: missing, a link (O_NOFOLLOW), a FIFO or device (which
 // must not hang us), or a file of another user (in /tmp anyone could have put it there).
 template <typename OnLine>
@@ -76,19 +94,18 @@ static bool read_cache(const std::string& path, OnLine&& on_line) {
     }
     char buffer[8192];
     for_each_piece(fd, buffer, sizeof buffer, [&](std::string_view piece) {
-        int pid;
-        long kb;
-        return !parse_cache_line(piece, pid, kb) || on_line(pid, kb);
+        CacheLine line;
+        return !parse_cache_line(piece, line) || on_line(line);
     });
     close_fd(fd);
     return true;
 }
 
-long lookup_previous_kb(const std::string& path, int pid) {
+long lookup_previous_kb(const std::string& path, int pid, long long start_time) {
     long found = -1;
-    read_cache(path, [&](int line_pid, long kb) {
-        if (line_pid != pid) return true;
-        found = kb;
+    read_cache(path, [&](const CacheLine& line) {
+        if (line.pid != pid) return true;
+        found = previous_kb(line, start_time);
         return false;
     });
     return found;
@@ -106,15 +123,16 @@ void lookup_previous_kbs(const std::string& path, std::vector<SwapEntry>& entrie
 
     std::vector<bool> matched(wanted.size(), false);
     std::size_t left = wanted.size();
-    read_cache(path, [&](int pid, long kb) {
+    read_cache(path, [&](const CacheLine& line) {
         auto range =
-            std::equal_range(wanted.begin(), wanted.end(), std::make_pair(pid, std::size_t{0}),
+            std::equal_range(wanted.begin(), wanted.end(), std::make_pair(line.pid, std::size_t{0}),
                              [](const auto& a, const auto& b) { return a.first < b.first; });
         for (auto it = range.first; it != range.second; ++it) {
             std::size_t k = static_cast<std::size_t>(it - wanted.begin());
             if (matched[k]) break;  // an earlier line for this pid already won
             matched[k] = true;
-            entries[it->second].prev_kb = kb;
+            SwapEntry& entry = entries[it->second];
+            entry.prev_kb = previous_kb(line, entry.start_time);
             --left;
         }
         return left > 0;
@@ -138,7 +156,7 @@ std::string trend_mark_for(const SwapEntry& entry) {
 }
 
 std::string trend_mark(SwapEntry& entry, const std::string& path) {
-    if (entry.prev_kb == -2) entry.prev_kb = lookup_previous_kb(path, entry.pid);
+    if (entry.prev_kb == -2) entry.prev_kb = lookup_previous_kb(path, entry.pid, entry.start_time);
     return trend_mark_for(entry);
 }
 
@@ -149,6 +167,13 @@ bool save_trend_cache(const std::string& path, const std::vector<SwapEntry>& ent
     make_parent_dirs(path);
     std::string content;
     content.reserve(entries.size() * 16);
-    for (const SwapEntry& e : entries) append_format(content, "%d %ld\n", e.pid, e.swap_kb);
+    // The start time as a third field where it is known: readers that take "%d %ld" alone
+    // ignore it.
+    for (const SwapEntry& e : entries) {
+        if (e.start_time >= 0)
+            append_format(content, "%d %ld %lld\n", e.pid, e.swap_kb, e.start_time);
+        else
+            append_format(content, "%d %ld\n", e.pid, e.swap_kb);
+    }
     return replace_file_whole(path, content, error);
 }

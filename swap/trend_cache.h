@@ -1,5 +1,5 @@
-// The trend cache: the previous run's "pid kB" lines, so a run can mark how each shown
-// process's swap use changed since then.
+// The trend cache: the previous run's "pid kB" lines (with the process's start time after them
+// where it was known), so a run can mark how each shown process's swap use changed since then.
 #pragma once
 
 #include <cstddef>
@@ -23,11 +23,13 @@ std::string trend_cache_refusal(const std::string& path);
 std::string trend_cache_read_error(const std::string& path);
 
 // The kB the cache at path records for pid (first matching line wins), or -1 when the pid is
-// not there or the cache cannot be read or may not be used.
-long lookup_previous_kb(const std::string& path, int pid);
+// not there or the cache cannot be read or may not be used. With start_time known (not -1), a
+// line that records another start time is another process's and gives -1; a line without
+// one is taken as it is.
+long lookup_previous_kb(const std::string& path, int pid, long long start_time = -1);
 
 // Sets prev_kb of each of the first count entries whose prev_kb is still -2, reading the
-// cache once; the result per entry is what lookup_previous_kb would give.
+// cache once; the result per entry is what lookup_previous_kb would give with its start_time.
 void lookup_previous_kbs(const std::string& path, std::vector<SwapEntry>& entries,
                          std::size_t count);
 
@@ -37,8 +39,9 @@ std::string trend_mark_for(const SwapEntry& entry);
 // Looks prev_kb up first when it is still -2, then gives trend_mark_for.
 std::string trend_mark(SwapEntry& entry, const std::string& path);
 
-// Replaces the cache with one "%d %ld" line per entry, in the given order, creating its
-// directories. False with error set (a lowercase fragment) when the cache is refused or
-// cannot be written; the cache then stays as it was.
+// Replaces the cache with one "%d %ld" line per entry, in the given order, followed by " %lld"
+// and the start time where that is known, creating its directories. False with error set (a
+// lowercase fragment) when the cache is refused or cannot be written; the cache then stays as it
+// was.
 bool save_trend_cache(const std::string& path, const std::vector<SwapEntry>& entries,
                       std::string& error);

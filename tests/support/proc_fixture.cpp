@@ -9,6 +9,18 @@ std::string status_text(const std::string& name, const std::string& vmswap) {
     return text + "Threads:\t1\nvoluntary_ctxt_switches:\t10\n";
 }
 
+std::string stat_text(int pid, const std::string& comm, long long start_time) {
+    const std::string id = std::to_string(pid);
+    return id + " (" + comm + ") S 1 " + id + " " + id +
+           " 0 -1 4194560 1822 0 12 0 31 9 0 0 20 0 1 0 " + std::to_string(start_time) +
+           " 12754944 1280 18446744073709551615 1 1 0 0 0 0 0 4096 0 0 0 0 17 3 0 0 0 0 0 0 0 0 0 "
+           "0 0 0 0\n";
+}
+
+void ProcTree::add_stat(int pid, long long start_time, const std::string& comm) {
+    write_text_file(dir / (std::to_string(pid) + "/stat"), stat_text(pid, comm, start_time));
+}
+
 void ProcTree::add(const std::string& entry, const std::string& text) {
     write_text_file(dir / (entry + "/status"), text);
 }

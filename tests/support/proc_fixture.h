@@ -13,8 +13,11 @@ struct ProcTree {
     void add(const std::string& entry, const std::string& status_text);
     // A typical status text with the given Name: value and, unless empty, VmSwap: value.
     void add_process(int pid, const std::string& name, const std::string& vmswap);
+    // <pid>/stat as the kernel writes it, with this command name and start time (field 22).
+    void add_stat(int pid, long long start_time, const std::string& comm = "holder");
     // <entry>/ with no status file in it.
     void add_without_status(const std::string& entry);
 };
 
 std::string status_text(const std::string& name, const std::string& vmswap);
+std::string stat_text(int pid, const std::string& comm, long long start_time);

@@ -18,7 +18,7 @@ SwapEntry reference_status(const std::string& path) {
     return entry;
 }
 
-long reference_lookup(const std::string& path, int pid) {
+long reference_lookup(const std::string& path, int pid, long long start) {
     FILE* f = std::fopen(path.c_str(), "r");
     if (!f) return -1;
     char line[512];
@@ -26,8 +26,10 @@ long reference_lookup(const std::string& path, int pid) {
     while (std::fgets(line, sizeof line, f)) {
         int p;
         long kb;
-        if (std::sscanf(line, "%d %ld", &p, &kb) == 2 && p == pid) {
-            result = kb;
+        long long line_start = -1;
+        if (std::sscanf(line, "%d %ld %lld", &p, &kb, &line_start) >= 2 && p == pid) {
+            bool other = start >= 0 && line_start >= 0 && line_start != start;
+            result = other ? -1 : kb;
             break;
         }
     }

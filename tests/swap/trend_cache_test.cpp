@@ -74,6 +74,7 @@ TEST(TrendLookup, FollowsTheCacheLineRules) {
         std::string cache;
         int pid;
         long expected;
+        long long start = -1;  // the looked-up process's start time, -1 not known
     } cases[] = {
         {"100 5\n200 7\n", 200, 7},
         {"100 1\n100 2\n", 100, 1},       // the first line wins
@@ -88,12 +89,26 @@ TEST(TrendLookup, FollowsTheCacheLineRules) {
         {"100 5", 100, 5},  // no newline at the end
         {"99 5\n", 100, -1},
         {"", 100, -1},
+        // the start time after the two numbers: another one is another process that had the pid
+        {"100 5 300\n", 100, 5},
+        {"100 5 300\n", 100, 5, 300},
+        {"100 5 300\n", 100, -1, 301},
+        {"100 5\n", 100, 5, 301},  // a line from before start times is taken as it is
+        {"100 5 kB\n", 100, 5, 301},
+        {"100 5 -300\n", 100, 5, 301},
+        {"100 5\t 300 trailing\n", 100, -1, 301},
+        {"100 5 301\n100 6 300\n", 100, -1, 300},  // the first line still decides
+        {"100 5 99999999999999999999\n", 100, -1, 300},
     };
     for (const Case& c : cases) {
         TempDir tmp;
         write_text_file(tmp / "cache", c.cache);
-        EXPECT_EQ(lookup_previous_kb(tmp / "cache", c.pid), c.expected) << c.cache;
-        EXPECT_EQ(reference_lookup(tmp / "cache", c.pid), c.expected) << c.cache;
+        EXPECT_EQ(lookup_previous_kb(tmp / "cache", c.pid, c.start), c.expected) << c.cache;
+        EXPECT_EQ(reference_lookup(tmp / "cache", c.pid, c.start), c.expected) << c.cache;
+        std::vector<SwapEntry> entries{entry(c.pid, 1)};
+        entries[0].start_time = c.start;
+        lookup_previous_kbs(tmp / "cache", entries, 1);
+        EXPECT_EQ(entries[0].prev_kb, c.expected) << c.cache;
     }
     EXPECT_EQ(lookup_previous_kb("/nonexistent/pagelore.cache", 100), -1);
 }
@@ -230,6 +245,44 @@ TEST(TrendAcrossRuns, MarksNewThenUnchangedThenTheChange) {
               "    44 arrives                    10 kB new\n");
     EXPECT_EQ(read_text_file(cache), "11 1500\n22 1000\n44 10\n");  // the one that left is gone
     EXPECT_EQ(names_in(home / ".cache/quarry"), std::set<std::string>{"pagelore.cache"});
+}
+
+// A pid the kernel gave to another process after the one that held it had gone: told apart
+// by the start time saved beside it, so the newcomer is new, not a change.
+TEST(TrendAcrossRuns, ReusedPidIsNewNotAChange) {
+    TempDir home;
+    ProcTree tree;
+    tree.add_process(5, "old", "10444");
+    tree.add_stat(5, 1200, "old");
+    tree.add_process(6, "nostat", "20");  // gone before its stat was read: two numbers
+    const std::string cache = home / ".cache/quarry/pagelore.cache";
+
+    trend_run(tree, home.path, {"--trend"});
+    EXPECT_EQ(read_text_file(cache), "5 10444 1200\n6 20\n");
+    RunResult same = trend_run(tree, home.path, {"--trend"});
+    EXPECT_EQ(same.output,
+              "total swap in use by processes: 10464 kB (2 processes using swap)\n"
+              "     5 old                     10444 kB =\n"
+              "     6 nostat                     20 kB =\n");
+
+    tree.add_process(5, "newcomer", "1");
+    tree.add_stat(5, 98765, "new (comer) x");
+    tree.add_stat(6, 4000);
+    RunResult reused = trend_run(tree, home.path, {"--trend"});
+    EXPECT_EQ(reused.output,
+              "total swap in use by processes: 21 kB (2 processes using swap)\n"
+              "     6 nostat                     20 kB =\n"
+              "     5 newcomer                    1 kB new\n");
+    EXPECT_EQ(read_text_file(cache), "6 20 4000\n5 1 98765\n");
+    EXPECT_TRUE(reused.messages.empty());
+
+    // A cache from before start times: compared by pid, as it always was.
+    write_text_file(cache, "5 3\n6 20\n");
+    RunResult old_cache = trend_run(tree, home.path, {"--trend"});
+    EXPECT_EQ(old_cache.output,
+              "total swap in use by processes: 21 kB (2 processes using swap)\n"
+              "     6 nostat                     20 kB =\n"
+              "     5 newcomer                    1 kB \xE2\x96\xBC -2 kB\n");
 }
 
 static std::vector<std::string>* listed_files;
