@@ -8,7 +8,13 @@ extern "C" int pagelore_gui_entry(int argc, char** argv);
 using GuiEntry = int (*)(int argc, char** argv);
 inline constexpr const char* gui_entry_name = "pagelore_gui_entry";
 
-// Loads the module from where the install puts it beside the program's directory, or from the
-// program's own directory (a build tree), and runs it. 1, with a message, when it cannot be
-// loaded.
+// The GNU build id of the module built with this program, written by the build once the
+// module is linked (gui_module_build_id.cmake).
+extern const char gui_module_build_id[];
+
+// Loads the module and runs it. It is looked for beside the program (a build tree), then where
+// the install puts it relative to the program, then in the library directory the build was
+// configured for; the first regular file of that name is the one. 1, with a message, when
+// there is none, when it is not the module of this build (it is then not loaded at all), or
+// when it cannot be loaded.
 int run_gui_module(int argc, char** argv);

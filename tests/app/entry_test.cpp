@@ -427,24 +427,32 @@ TEST_F(ProgramEntry, OnlyTheGuiMapsTheXLibraries) {
     EXPECT_NE(gui.err.find(no_display), std::string::npos) << gui.err;
 }
 
-// A program copied away from its module still runs its console; the GUI says what is missing.
+// A program copied away from its module still runs its console; the GUI says what it needs,
+// where it looked and what works without it.
 TEST_F(ProgramEntry, GuiWithoutItsModuleFailsWithOne) {
     const std::string alone = home + "/pagelore";
     std::filesystem::copy_file(pagelore_binary(), alone);
+    const std::string installed =
+        (std::filesystem::path(home) / PAGELORE_GUI_MODULE_RELDIR).lexically_normal().string();
+    const std::string configured = PAGELORE_GUI_MODULE_LIBDIR;
+    for (const std::string& dir : {installed, configured})
+        if (std::filesystem::exists(dir + "/pagelore-gui.so"))
+            GTEST_SKIP() << "this machine has a GUI module in " << dir;
     ProcessOptions options;
     options.unset_env = {"BRAMBLE_THEME", "BRAMBLE_RENDER_MODE"};
     options.set_env = {display_set, "HOME=" + home};
     ProcessResult gui = run_process({alone}, options);
     EXPECT_EQ(gui.status, 1);
     EXPECT_EQ(gui.out, "");
-    // It looks where an install would have put it, below the program's directory.
-    const std::regex missing("pagelore: cannot load the GUI: " + home +
-                             "/\\.\\./lib/(.*/)?pagelore/pagelore-gui\\.so: cannot open shared "
-                             "object file: No such file or directory\n");
-    EXPECT_TRUE(std::regex_match(gui.err, missing)) << gui.err;
+    EXPECT_EQ(gui.err,
+              "pagelore: the window needs pagelore-gui.so (package pagelore-gui), not found "
+              "in " +
+                  home + ", " + installed + " or " + configured +
+                  "; the console report works without it (pagelore --logic run)\n");
     ProcessResult console = run_process({alone, "--logic", "mock"}, options);
     EXPECT_EQ(console.status, 0);
     EXPECT_EQ(console.out, mock_output);
+    expect_report(run_process({alone, "--logic", "run", "-n", "3"}, options), 3);
 }
 
 // A report that never reached its reader fails the run, so that a cron job or a timer sees it:
