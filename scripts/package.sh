@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Builds the Debian package: a Release tree with Debian's hardening flags, then cpack.
+# Builds the Debian packages: a Release tree with Debian's hardening flags, then cpack.
 #   bash scripts/package.sh [BUILD_DIR]    (default: build-package in the source tree)
-# leaves pagelore_<version>_<arch>.deb in BUILD_DIR and prints its path.
+# leaves pagelore_<version>_<arch>.deb (the program, no X library) and
+# pagelore-gui_<version>_<arch>.deb (its window) in BUILD_DIR and prints their paths.
 # JOBS sets the build's parallelism (default: every processor).
-set -eu
+set -euo pipefail
 dir=$(realpath -m "${1:-$(dirname "$0")/../build-package}")
 cd "$(dirname "$0")/.."
 jobs=${JOBS:-$(nproc)}
@@ -24,6 +25,6 @@ cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DPA
   -DPAGELORE_DEBIAN_PACKAGE=ON -DCMAKE_C_FLAGS="$cflags" -DCMAKE_CXX_FLAGS="$cxxflags" \
   -DCMAKE_EXE_LINKER_FLAGS="$ldflags -pie" -DCMAKE_MODULE_LINKER_FLAGS="$ldflags" >/dev/null
 cmake --build "$dir" -j "$jobs"
-rm -f "$dir"/pagelore_*.deb
+rm -f "$dir"/pagelore_*.deb "$dir"/pagelore-gui_*.deb
 (cd "$dir" && cpack -G DEB >/dev/null)
-ls "$dir"/pagelore_*.deb
+ls "$dir"/pagelore_*.deb "$dir"/pagelore-gui_*.deb

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the Debian package in its own folder (under a tight umask, which must not show) and
-# checks it the way Debian would: lintian, desktop-file-validate, the manual's rendering, the
-# control fields, the hardening of the binary, and the exact contents.
+# Builds the two Debian packages in their own folder (under a tight umask, which must not show)
+# and checks them the way Debian would: lintian, desktop-file-validate, the manual's rendering,
+# the control fields (no X library for pagelore, the exact version of it for pagelore-gui),
+# the maintainer scripts, the hardening of the binary and the module, and the exact contents.
 # Usage: package_test.sh SOURCE_DIR PACKAGE_BUILD_DIR
 set -u
 src=$1 dir=$2
@@ -11,29 +12,50 @@ done
 status=0
 fail() { echo "FAIL: $*"; status=1; }
 
-deb=$(umask 077 && JOBS=${JOBS:-4} bash "$src/scripts/package.sh" "$dir" 2>&1 | tail -1)
-[[ -f $deb ]] || { echo "FAIL: scripts/package.sh made no package: $deb"; exit 1; }
+built=$(umask 077 && JOBS=${JOBS:-4} bash "$src/scripts/package.sh" "$dir" 2>&1) ||
+  { echo "FAIL: scripts/package.sh:"$'\n'"$built"; exit 1; }
 version=$(sed -n '1s/^pagelore (\([^)]*\)).*/\1/p' "$src/packaging/changelog")
 arch=$(dpkg --print-architecture)
-[[ $(basename "$deb") == "pagelore_${version}_${arch}.deb" ]] || fail "package named $(basename "$deb")"
+headless=$dir/pagelore_${version}_${arch}.deb
+gui=$dir/pagelore-gui_${version}_${arch}.deb
+[[ $(tail -2 <<<"$built" | sort) == "$gui"$'\n'"$headless" ]] ||
+  { echo "FAIL: scripts/package.sh made, as its last lines say:"$'\n'"$(tail -2 <<<"$built")"; exit 1; }
 
 # lintian: no error, no warning; info tags are shown.
-lint=$(lintian --pedantic --info --display-info "$deb" 2>&1 | grep -v '^running with root privileges')
+lint=$(lintian --pedantic --info --display-info "$headless" "$gui" 2>&1 | grep -v '^running with root privileges')
 echo "lintian:"$'\n'"${lint:-(nothing)}"
 grep -qE '^[EW]: ' <<<"$lint" && fail "lintian reports errors or warnings"
 
 # Control fields.
-field() { dpkg-deb -f "$deb" "$1"; }
-[[ $(field Package) == pagelore && $(field Version) == "$version" ]] || fail "name or version"
-[[ $(field Section) == utils ]] || fail "Section is '$(field Section)'"
-[[ -n $(field Maintainer) ]] || fail "no Maintainer"
-for lib in libc6 libx11-6; do
-  grep -qE "(^|, )$lib( |,|$)" <<<"$(field Depends)" || fail "Depends lacks $lib: $(field Depends)"
+field() { dpkg-deb -f "$1" "$2"; }
+for deb in "$headless" "$gui"; do
+  name=$(basename "$deb")
+  [[ $(field "$deb" Package) == "${name%%_*}" && $(field "$deb" Version) == "$version" ]] ||
+    fail "$name: name or version"
+  [[ -n $(field "$deb" Maintainer) ]] || fail "$name: no Maintainer"
+  [[ $(field "$deb" Description | wc -l) -ge 3 ]] || fail "$name: no long description"
+  echo "$name Depends: $(field "$deb" Depends)"
 done
-[[ $(field Description | wc -l) -ge 3 ]] || fail "no long description"
+[[ $(field "$headless" Section) == utils && $(field "$gui" Section) == x11 ]] ||
+  fail "Sections are '$(field "$headless" Section)' and '$(field "$gui" Section)'"
+# A headless server installs pagelore without any X library.
+depends=$(field "$headless" Depends)
+grep -qE '(^|, )libc6( |,|$)' <<<"$depends" || fail "pagelore's Depends lack libc6: $depends"
+grep -qiE 'libx|x11' <<<"$depends" && fail "pagelore depends on X: $depends"
+depends=$(field "$gui" Depends)
+[[ $depends == "pagelore (= $version), "* ]] ||
+  fail "pagelore-gui does not depend on pagelore at its own version: $depends"
+for lib in libx11-6 libxext6; do
+  grep -qE "(^|, )$lib( |,|$)" <<<"$depends" || fail "pagelore-gui's Depends lack $lib: $depends"
+done
+# The module was in pagelore itself until the split.
+for relation in Breaks Replaces; do
+  [[ $(field "$gui" $relation) == "pagelore (<< 1.0.0-2)" ]] ||
+    fail "pagelore-gui's $relation: $(field "$gui" $relation)"
+done
 
 # The exact contents, with modes and owners.
-expected=$(cat <<'LIST'
+expected_headless=$(cat <<'LIST'
 drwxr-xr-x root/root ./lib/
 drwxr-xr-x root/root ./lib/systemd/
 drwxr-xr-x root/root ./lib/systemd/system/
@@ -42,13 +64,7 @@ drwxr-xr-x root/root ./lib/systemd/system/
 drwxr-xr-x root/root ./usr/
 drwxr-xr-x root/root ./usr/bin/
 -rwxr-xr-x root/root ./usr/bin/pagelore
-drwxr-xr-x root/root ./usr/lib/
-drwxr-xr-x root/root ./usr/lib/x86_64-linux-gnu/
-drwxr-xr-x root/root ./usr/lib/x86_64-linux-gnu/pagelore/
--rw-r--r-- root/root ./usr/lib/x86_64-linux-gnu/pagelore/pagelore-gui.so
 drwxr-xr-x root/root ./usr/share/
-drwxr-xr-x root/root ./usr/share/applications/
--rw-r--r-- root/root ./usr/share/applications/pagelore.desktop
 drwxr-xr-x root/root ./usr/share/bash-completion/
 drwxr-xr-x root/root ./usr/share/bash-completion/completions/
 -rw-r--r-- root/root ./usr/share/bash-completion/completions/pagelore
@@ -57,6 +73,27 @@ drwxr-xr-x root/root ./usr/share/doc/pagelore/
 -rw-r--r-- root/root ./usr/share/doc/pagelore/README.md
 -rw-r--r-- root/root ./usr/share/doc/pagelore/changelog.Debian.gz
 -rw-r--r-- root/root ./usr/share/doc/pagelore/copyright
+drwxr-xr-x root/root ./usr/share/man/
+drwxr-xr-x root/root ./usr/share/man/man1/
+-rw-r--r-- root/root ./usr/share/man/man1/pagelore.1.gz
+drwxr-xr-x root/root ./usr/share/pagelore/
+drwxr-xr-x root/root ./usr/share/pagelore/prometheus/
+-rw-r--r-- root/root ./usr/share/pagelore/prometheus/pagelore.rules.yml
+LIST
+)
+expected_gui=$(cat <<'LIST'
+drwxr-xr-x root/root ./usr/
+drwxr-xr-x root/root ./usr/lib/
+drwxr-xr-x root/root ./usr/lib/x86_64-linux-gnu/
+drwxr-xr-x root/root ./usr/lib/x86_64-linux-gnu/pagelore/
+-rw-r--r-- root/root ./usr/lib/x86_64-linux-gnu/pagelore/pagelore-gui.so
+drwxr-xr-x root/root ./usr/share/
+drwxr-xr-x root/root ./usr/share/applications/
+-rw-r--r-- root/root ./usr/share/applications/pagelore.desktop
+drwxr-xr-x root/root ./usr/share/doc/
+drwxr-xr-x root/root ./usr/share/doc/pagelore-gui/
+-rw-r--r-- root/root ./usr/share/doc/pagelore-gui/changelog.Debian.gz
+-rw-r--r-- root/root ./usr/share/doc/pagelore-gui/copyright
 drwxr-xr-x root/root ./usr/share/icons/
 drwxr-xr-x root/root ./usr/share/icons/hicolor/
 drwxr-xr-x root/root ./usr/share/icons/hicolor/48x48/
@@ -67,24 +104,32 @@ drwxr-xr-x root/root ./usr/share/icons/hicolor/scalable/apps/
 -rw-r--r-- root/root ./usr/share/icons/hicolor/scalable/apps/pagelore.svg
 drwxr-xr-x root/root ./usr/share/lintian/
 drwxr-xr-x root/root ./usr/share/lintian/overrides/
--rw-r--r-- root/root ./usr/share/lintian/overrides/pagelore
-drwxr-xr-x root/root ./usr/share/man/
-drwxr-xr-x root/root ./usr/share/man/man1/
--rw-r--r-- root/root ./usr/share/man/man1/pagelore.1.gz
-drwxr-xr-x root/root ./usr/share/pagelore/
-drwxr-xr-x root/root ./usr/share/pagelore/prometheus/
--rw-r--r-- root/root ./usr/share/pagelore/prometheus/pagelore.rules.yml
+-rw-r--r-- root/root ./usr/share/lintian/overrides/pagelore-gui
 LIST
 )
-listing=$(dpkg-deb -c "$deb")
-echo "dpkg-deb -c:"$'\n'"$listing"
-diff <(echo "$expected") <(awk '{ print $1, $2, $6 }' <<<"$listing" | sort -k3) ||
-  fail "package contents differ (< expected, > packaged)"
+for deb in "$headless" "$gui"; do
+  [[ $deb == "$headless" ]] && expected=$expected_headless || expected=$expected_gui
+  listing=$(dpkg-deb -c "$deb")
+  echo "dpkg-deb -c $(basename "$deb"):"$'\n'"$listing"
+  diff <(echo "$expected") <(awk '{ print $1, $2, $6 }' <<<"$listing" | sort -k3) ||
+    fail "$(basename "$deb") contents differ (< expected, > packaged)"
+done
 
-# What the files say.
+# The maintainer scripts are pagelore's (the units' cleanup), executable; pagelore-gui has none.
 tree=$(mktemp -d)
 trap 'rm -rf "$tree"' EXIT
-dpkg-deb -x "$deb" "$tree"
+dpkg-deb -e "$headless" "$tree/control"
+for script in postinst prerm postrm; do
+  [[ -x $tree/control/$script ]] && cmp -s "$tree/control/$script" "$src/packaging/deb/$script" ||
+    fail "pagelore's $script is not packaging/deb/$script, executable"
+done
+dpkg-deb -e "$gui" "$tree/gui-control"
+[[ $(ls "$tree/gui-control") == $'control\nmd5sums' ]] ||
+  fail "pagelore-gui's control area holds: $(ls "$tree/gui-control" | tr '\n' ' ')"
+
+# What the files say.
+dpkg-deb -x "$headless" "$tree"
+dpkg-deb -x "$gui" "$tree"
 out=$(desktop-file-validate "$tree/usr/share/applications/pagelore.desktop" 2>&1)
 [[ -z $out ]] || fail "desktop-file-validate: $out"
 out=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z \
