@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -22,12 +21,6 @@
 #include "sys/fd_io.h"
 
 namespace {
-
-long add_saturating(long a, long b) {
-    long sum;
-    if (!__builtin_add_overflow(a, b, &sum)) return sum;
-    return b > 0 ? LONG_MAX : LONG_MIN;
-}
 
 // Reads one status file into entry. False when it cannot be opened (the process has gone).
 // A read error ends the text like end of file, and so does a read that does not fill the

@@ -18,11 +18,15 @@ static std::string name_column(const SwapEntry& e) {
     return mask_control_bytes(std::string(e.name, strnlen(e.name, 20)));
 }
 
+void append_total_line(std::string& out, long total_kb, std::size_t processes) {
+    append_format(out, "total swap in use by processes: %ld kB (%zu processes using swap)\n",
+                  total_kb, processes);
+}
+
 void format_report(std::string& out, std::vector<SwapEntry>& entries, long total_kb, int top_n,
                    bool trend, const std::string& cache_path) {
     rank_entries(entries);
-    append_format(out, "total swap in use by processes: %ld kB (%zu processes using swap)\n",
-                  total_kb, entries.size());
+    append_total_line(out, total_kb, entries.size());
     if (top_n <= 0) return;
     std::size_t rows = std::min(static_cast<std::size_t>(top_n), entries.size());
     if (trend) lookup_previous_kbs(cache_path, entries, rows);

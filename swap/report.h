@@ -1,6 +1,7 @@
 // Ranking the scanned processes and rendering the fixed-width report both faces show.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,9 @@
 
 // Sorts by swap_kb, largest first (ties in no particular order).
 void rank_entries(std::vector<SwapEntry>& entries);
+
+// "total swap in use by processes: N kB (M processes using swap)", the first line of every view.
+void append_total_line(std::string& out, long total_kb, std::size_t processes);
 
 // Ranks entries in place, then appends the total line and up to top_n rows to out. With trend
 // set, each row ends in its trend mark against the cache at cache_path, which is read once.

@@ -80,18 +80,25 @@ std::string trend_cache_read_error(const std::string& path) {
     return "";
 }
 
-// Calls on_line(line) for each parsing line until it returns false. False when the cache
-// cannot be read or may not be used: missing, a link (O_NOFOLLOW), a FIFO or device (which
-// must not hang us), or a file of another user (in /tmp anyone could have put it there).
-template <typename OnLine>
-static bool read_cache(const std::string& path, OnLine&& on_line) {
+// A cache that is missing, a link (O_NOFOLLOW), a FIFO or device (which must not hang us), or
+// a file of another user (in /tmp anyone could have put it there) is not opened.
+int open_cache_file(const std::string& path) {
     int fd = open_read_at(AT_FDCWD, path.c_str(), O_NONBLOCK | O_NOFOLLOW);
-    if (fd < 0) return false;
+    if (fd < 0) return -1;
     struct stat st;
     if (fstat(fd, &st) != 0 || !refusal_for(st).empty()) {
         close_fd(fd);
-        return false;
+        return -1;
     }
+    return fd;
+}
+
+// Calls on_line(line) for each parsing line until it returns false. False when the cache
+// cannot be read or may not be used.
+template <typename OnLine>
+static bool read_cache(const std::string& path, OnLine&& on_line) {
+    int fd = open_cache_file(path);
+    if (fd < 0) return false;
     char buffer[8192];
     for_each_piece(fd, buffer, sizeof buffer, [&](std::string_view piece) {
         CacheLine line;
@@ -139,20 +146,24 @@ void lookup_previous_kbs(const std::string& path, std::vector<SwapEntry>& entrie
     });
 }
 
-std::string trend_mark_for(const SwapEntry& entry) {
+std::string trend_mark_text(long swap_kb, long prev_kb) {
     char mark[64];
     // Differences as unsigned: prev_kb is not negative here, so they always fit.
-    unsigned long now = static_cast<unsigned long>(entry.swap_kb);
-    unsigned long before = static_cast<unsigned long>(entry.prev_kb);
-    if (entry.prev_kb < 0)
+    unsigned long now = static_cast<unsigned long>(swap_kb);
+    unsigned long before = static_cast<unsigned long>(prev_kb);
+    if (prev_kb < 0)
         std::snprintf(mark, sizeof mark, " new");
-    else if (entry.prev_kb < entry.swap_kb)
+    else if (prev_kb < swap_kb)
         std::snprintf(mark, sizeof mark, " \xE2\x96\xB2 +%lu kB", now - before);
-    else if (entry.prev_kb > entry.swap_kb)
+    else if (prev_kb > swap_kb)
         std::snprintf(mark, sizeof mark, " \xE2\x96\xBC -%lu kB", before - now);
     else
         std::snprintf(mark, sizeof mark, " =");
     return mark;
+}
+
+std::string trend_mark_for(const SwapEntry& entry) {
+    return trend_mark_text(entry.swap_kb, entry.prev_kb);
 }
 
 std::string trend_mark(SwapEntry& entry, const std::string& path) {
@@ -160,11 +171,15 @@ std::string trend_mark(SwapEntry& entry, const std::string& path) {
     return trend_mark_for(entry);
 }
 
-bool save_trend_cache(const std::string& path, const std::vector<SwapEntry>& entries,
-                      std::string& error) {
+bool save_cache_file(const std::string& path, const std::string& content, std::string& error) {
     error = trend_cache_refusal(path);
     if (!error.empty()) return false;
     make_parent_dirs(path);
+    return replace_file_whole(path, content, error);
+}
+
+bool save_trend_cache(const std::string& path, const std::vector<SwapEntry>& entries,
+                      std::string& error) {
     std::string content;
     content.reserve(entries.size() * 16);
     // The start time as a third field where it is known: readers that take "%d %ld" alone
@@ -175,5 +190,5 @@ bool save_trend_cache(const std::string& path, const std::vector<SwapEntry>& ent
         else
             append_format(content, "%d %ld\n", e.pid, e.swap_kb);
     }
-    return replace_file_whole(path, content, error);
+    return save_cache_file(path, content, error);
 }

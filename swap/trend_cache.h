@@ -33,7 +33,11 @@ long lookup_previous_kb(const std::string& path, int pid, long long start_time =
 void lookup_previous_kbs(const std::string& path, std::vector<SwapEntry>& entries,
                          std::size_t count);
 
-// The row suffix for an entry whose prev_kb is known: " new", " =", " ▲ +N kB" or " ▼ -N kB".
+// The row suffix for swap_kb against prev_kb (negative: none): " new", " =", " ▲ +N kB" or
+// " ▼ -N kB".
+std::string trend_mark_text(long swap_kb, long prev_kb);
+
+// trend_mark_text for an entry whose prev_kb is known.
 std::string trend_mark_for(const SwapEntry& entry);
 
 // Looks prev_kb up first when it is still -2, then gives trend_mark_for.
@@ -45,3 +49,10 @@ std::string trend_mark(SwapEntry& entry, const std::string& path);
 // was.
 bool save_trend_cache(const std::string& path, const std::vector<SwapEntry>& entries,
                       std::string& error);
+
+// What every cache file of ours shares (the trend cache and the group caches beside it):
+// a read-only descriptor for the cache at path, or -1 when it is missing, unreadable or may
+// not be used (see trend_cache_refusal); and a save that refuses such a cache, creates the
+// directories and replaces the file whole with content.
+int open_cache_file(const std::string& path);
+bool save_cache_file(const std::string& path, const std::string& content, std::string& error);

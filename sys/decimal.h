@@ -2,6 +2,7 @@
 // when the digits overflow: the value saturates at the type's limit instead.
 #pragma once
 
+#include <climits>
 #include <cstddef>
 #include <string_view>
 
@@ -18,3 +19,10 @@ int atoi_saturating(std::string_view text);
 
 // The white space of the C locale: blank, \t, \n, \v, \f, \r.
 inline bool is_c_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// a + b, held at LONG_MAX or LONG_MIN instead of overflowing.
+inline long add_saturating(long a, long b) {
+    long sum;
+    if (!__builtin_add_overflow(a, b, &sum)) return sum;
+    return b > 0 ? LONG_MAX : LONG_MIN;
+}

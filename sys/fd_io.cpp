@@ -33,3 +33,22 @@ bool write_all(int fd, const char* data, std::size_t size) {
 void close_fd(int fd) {
     if (fd >= 0) close(fd);
 }
+
+void read_up_to(int fd, std::string& text, std::size_t limit) {
+    char buffer[4096];
+    for (std::size_t got = 0; got < limit;) {
+        std::size_t room = limit - got < sizeof buffer ? limit - got : sizeof buffer;
+        ssize_t n = read_some(fd, buffer, room);
+        if (n <= 0) return;
+        text.append(buffer, static_cast<std::size_t>(n));
+        got += static_cast<std::size_t>(n);
+    }
+}
+
+bool read_file_at(int dir_fd, const char* path, std::string& text, std::size_t limit) {
+    int fd = open_read_at(dir_fd, path, O_NONBLOCK);
+    if (fd < 0) return false;
+    read_up_to(fd, text, limit);
+    close_fd(fd);
+    return true;
+}
