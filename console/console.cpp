@@ -11,6 +11,8 @@
 #include <cstring>
 
 #include "log/console_log.h"
+#include "swap/group_cache.h"
+#include "swap/group_report.h"
 #include "swap/line_format.h"
 #include "swap/process_scan.h"
 #include "swap/report.h"
@@ -122,6 +124,15 @@ bool take_run_options(const std::vector<std::string>& args, ConsoleArgs& setting
             settings.trend = true;
         } else if (arg == "-n" && i + 1 < args.size()) {
             settings.top_n = atoi_saturating(args[++i]);
+        } else if (arg == "--by") {
+            if (i + 1 >= args.size())
+                return refuse(
+                    settings, ConsoleArgsOutcome::RunOptionError,
+                    format_line("pagelore: error: --by needs a key (%s)", group_key_words));
+            if (!group_key_from_word(args[++i], settings.by))
+                return refuse(settings, ConsoleArgsOutcome::RunOptionError,
+                              format_line("pagelore: error: invalid --by '%s' (want %s)",
+                                          args[i].c_str(), group_key_words));
         } else {
             return refuse(settings, ConsoleArgsOutcome::RunOptionError,
                           format_line("pagelore: unknown option %s", arg.c_str()));
@@ -139,6 +150,7 @@ void append_usage(std::string& out) {
         "  -n N       show top N (default 10)\n"
         "  --trend    compare with last run, show change per process\n"
         "  --selftest list swap users and do a cache round-trip, exit 0\n"
+        "  --by KEY   sum per cgroup, user or name (default process: one row each)\n"
         "  --help     show this help\n";
 }
 
@@ -156,7 +168,74 @@ ConsoleArgs parse_console_args(const std::vector<std::string>& args) {
     return parsed;
 }
 
+namespace {
+
+// The cache of this run's view: the trend cache, or the group cache of its key. A trend run
+// keeps its report and status when the cache cannot be written; the selftest, whose job is
+// that round trip, fails.
+void save_view_cache(RunResult& result, const ConsoleArgs& settings, const std::string& path,
+                     const std::string& refusal, bool saved, const std::string& error,
+                     std::size_t holders, long total_kb) {
+    if (!saved && (refusal.empty() || settings.selftest))
+        result.messages.push_back(format_line("pagelore: error: cannot write trend cache %s: %s",
+                                              path.c_str(), error.c_str()));
+    if (!saved && settings.selftest) result.status = 1;
+    if (saved && settings.selftest)
+        append_format(result.output, "selftest: ok (%zu swap users, total %ld kB, cache %s)\n",
+                      holders, total_kb, path.c_str());
+}
+
+// The refusal of the cache at path, said once, when a trend run would read it.
+std::string cache_refusal(RunResult& result, const ConsoleArgs& settings, const std::string& path) {
+    std::string refusal = settings.trend ? trend_cache_refusal(path) : std::string();
+    if (!refusal.empty())
+        result.messages.push_back(format_line("pagelore: error: trend cache %s not used: %s",
+                                              path.c_str(), refusal.c_str()));
+    // Our own cache that we may not read: its rows show as new, and the save replaces it.
+    std::string unreadable =
+        settings.trend && refusal.empty() ? trend_cache_read_error(path) : std::string();
+    if (!unreadable.empty())
+        result.messages.push_back(format_line("pagelore: error: cannot read trend cache %s: %s",
+                                              path.c_str(), unreadable.c_str()));
+    return refusal;
+}
+
+void report_by_process(RunResult& result, const ConsoleArgs& settings,
+                       std::vector<SwapEntry>& entries, long total_kb, const HostRoots& roots) {
+    // Only runs that use the cache need to tell a reused pid from the process it had before.
+    if (settings.trend || settings.selftest) read_start_times(entries, roots.proc);
+    std::string cache_path = trend_cache_path();
+    std::string refusal = cache_refusal(result, settings, cache_path);
+    format_report(result.output, entries, total_kb, settings.top_n, settings.trend, cache_path);
+    if (!settings.trend && !settings.selftest) return;
+    std::string error;
+    bool saved = save_trend_cache(cache_path, entries, error);
+    save_view_cache(result, settings, cache_path, refusal, saved, error, entries.size(), total_kb);
+}
+
+void report_by_group(RunResult& result, const ConsoleArgs& settings,
+                     const std::vector<SwapEntry>& entries, long total_kb, const HostRoots& roots) {
+    std::vector<SwapGroup> groups = group_holders(entries, settings.by, roots);
+    std::string cache_path = group_cache_path(settings.by);
+    std::string refusal = cache_refusal(result, settings, cache_path);
+    if (settings.trend) mark_group_trend(groups, read_group_cache(cache_path), settings.by, roots);
+    format_group_report(result.output, groups, total_kb, entries.size(), settings.top_n,
+                        settings.by, settings.trend);
+    if (!settings.trend && !settings.selftest) return;
+    std::string error;
+    bool saved = save_group_cache(cache_path, groups, error);
+    save_view_cache(result, settings, cache_path, refusal, saved, error, entries.size(), total_kb);
+}
+
+}  // namespace
+
 RunResult run_console_on(const std::vector<std::string>& args, const std::string& proc_root) {
+    HostRoots roots;
+    roots.proc = proc_root;
+    return run_console_on(args, roots);
+}
+
+RunResult run_console_on(const std::vector<std::string>& args, const HostRoots& roots) {
     RunResult result;
     const ConsoleArgs settings = parse_console_args(args);
     if (settings.outcome == ConsoleArgsOutcome::CommonError)
@@ -181,36 +260,12 @@ RunResult run_console_on(const std::vector<std::string>& args, const std::string
 
     std::vector<SwapEntry> entries;
     long total_kb = 0;
-    if (!scan_processes(entries, total_kb, proc_root))
+    if (!scan_processes(entries, total_kb, roots.proc))
         return failure(result, 1, format_line("pagelore: /proc: %s", std::strerror(errno)));
-
-    // Only runs that use the cache need to tell a reused pid from the process it had before.
-    if (settings.trend || settings.selftest) read_start_times(entries, proc_root);
-    std::string cache_path = trend_cache_path();
-    std::string refusal = settings.trend ? trend_cache_refusal(cache_path) : std::string();
-    if (!refusal.empty())
-        result.messages.push_back(format_line("pagelore: error: trend cache %s not used: %s",
-                                              cache_path.c_str(), refusal.c_str()));
-    // Our own cache that we may not read: its rows show as new, and the save replaces it.
-    std::string unreadable =
-        settings.trend && refusal.empty() ? trend_cache_read_error(cache_path) : std::string();
-    if (!unreadable.empty())
-        result.messages.push_back(format_line("pagelore: error: cannot read trend cache %s: %s",
-                                              cache_path.c_str(), unreadable.c_str()));
-    format_report(result.output, entries, total_kb, settings.top_n, settings.trend, cache_path);
-    if (!settings.trend && !settings.selftest) return result;
-
-    // A trend run keeps its report and status when the cache cannot be written; the selftest,
-    // whose job is that round trip, fails.
-    std::string error;
-    bool saved = save_trend_cache(cache_path, entries, error);
-    if (!saved && (refusal.empty() || settings.selftest))
-        result.messages.push_back(format_line("pagelore: error: cannot write trend cache %s: %s",
-                                              cache_path.c_str(), error.c_str()));
-    if (!saved && settings.selftest) result.status = 1;
-    if (saved && settings.selftest)
-        append_format(result.output, "selftest: ok (%zu swap users, total %ld kB, cache %s)\n",
-                      entries.size(), total_kb, cache_path.c_str());
+    if (settings.by == GroupKey::process)
+        report_by_process(result, settings, entries, total_kb, roots);
+    else
+        report_by_group(result, settings, entries, total_kb, roots);
     return result;
 }
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "swap/group_keys.h"
+
 struct RunResult {
     std::string output;                 // everything for standard output, with its newlines
     std::vector<std::string> messages;  // lines for standard error, without newlines
@@ -23,9 +25,10 @@ struct ConsoleArgs {
     int top_n = 10;
     bool trend = false;
     bool selftest = false;
-    std::string logging_path;  // empty: no log
-    double interval = 5;       // seconds, > 0 and finite
-    int verbosity = 0;         // 1 verbose, -1 quiet
+    GroupKey by = GroupKey::process;  // --by: the grouped views sum the holders per key
+    std::string logging_path;         // empty: no log
+    double interval = 5;              // seconds, > 0 and finite
+    int verbosity = 0;                // 1 verbose, -1 quiet
     ConsoleArgsOutcome outcome = ConsoleArgsOutcome::Run;
     std::string text;
 };
@@ -38,6 +41,9 @@ RunResult run_console(const std::vector<std::string>& args);
 
 // The same run against another process table than /proc (tests point it at a fixture tree).
 RunResult run_console_on(const std::vector<std::string>& args, const std::string& proc_root);
+
+// The same run against other trees for /proc and /sys/fs/cgroup.
+RunResult run_console_on(const std::vector<std::string>& args, const HostRoots& roots);
 
 // The six usage lines of the console tool.
 void append_usage(std::string& out);

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "swap/group_report.h"
 #include "swap/line_format.h"
 #include "swap/metrics_text.h"
 #include "swap/process_scan.h"
@@ -94,6 +95,12 @@ bool write_metrics_textfile(const std::string& dir, const std::string& text, std
 }
 
 RunResult run_metrics_on(const std::vector<std::string>& args, const std::string& proc_root) {
+    HostRoots roots;
+    roots.proc = proc_root;
+    return run_metrics_on(args, roots);
+}
+
+RunResult run_metrics_on(const std::vector<std::string>& args, const HostRoots& roots) {
     RunResult result;
     const MetricsArgs settings = parse_metrics_args(args);
     if (!settings.error.empty()) return failure(2, settings.error);
@@ -101,12 +108,14 @@ RunResult run_metrics_on(const std::vector<std::string>& args, const std::string
     std::vector<SwapEntry> entries;
     long total_kb = 0;
     auto start = std::chrono::steady_clock::now();
-    if (!scan_processes(entries, total_kb, proc_root))
+    if (!scan_processes(entries, total_kb, roots.proc))
         return failure(1, format_line("pagelore: /proc: %s", std::strerror(errno)));
     std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
 
     std::string text;
     format_metrics(text, entries, total_kb, settings.top_n, took.count());
+    for (GroupKey key : {GroupKey::cgroup, GroupKey::user, GroupKey::name})
+        format_group_metrics(text, group_holders(entries, key, roots), key, settings.top_n);
     if (settings.textfile_dir.empty()) {
         result.output = std::move(text);
         return result;

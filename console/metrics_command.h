@@ -1,5 +1,6 @@
 // pagelore --logic metrics [-n N] [--textfile DIR]: the scan as Prometheus metrics, on
-// standard output or as DIR/pagelore.prom for node_exporter's textfile collector. It never
+// standard output or as DIR/pagelore.prom for node_exporter's textfile collector, with the
+// holders summed per cgroup, user and name beside the per-process series. It never
 // reads or writes the trend cache: Prometheus keeps the history itself.
 #pragma once
 
@@ -29,6 +30,9 @@ RunResult run_metrics(const std::vector<std::string>& args);
 
 // The same run against another process table than /proc (tests point it at a fixture tree).
 RunResult run_metrics_on(const std::vector<std::string>& args, const std::string& proc_root);
+
+// The same run against other trees for /proc and /sys/fs/cgroup.
+RunResult run_metrics_on(const std::vector<std::string>& args, const HostRoots& roots);
 
 // Replaces dir/pagelore.prom whole with text, mode 0644, so a collector never reads half of
 // it. False with a message line when dir is missing, not a directory or not writable, or

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <unordered_map>
 
 #include "swap/line_format.h"
 #include "swap/report.h"
 #include "swap/terminal_text.h"
+#include "sys/decimal.h"
 
 std::string metrics_label_value(std::string_view name) {
     std::string out;
@@ -74,4 +76,40 @@ void format_metrics(std::string& out, std::vector<SwapEntry>& entries, long tota
     append_family(out, "pagelore_scan_duration_seconds",
                   "Time the scan of the process table took.");
     append_format(out, "pagelore_scan_duration_seconds %.6f\n", scan_seconds);
+}
+
+void format_group_metrics(std::string& out, const std::vector<SwapGroup>& groups, GroupKey key,
+                          int top_n) {
+    // Two keys that differ only in bytes shown as '?' would be two series of one name and
+    // labels, which a scraper refuses.
+    std::vector<SwapGroup> series;
+    std::unordered_map<std::string, std::size_t> index;
+    for (const SwapGroup& g : groups) {
+        auto found = index.emplace(metrics_label_value(g.key), series.size());
+        if (found.second) {
+            series.emplace_back();
+            series.back().key = found.first->first;
+        }
+        SwapGroup& s = series[found.first->second];
+        s.held_kb = add_saturating(s.held_kb, g.held_kb);
+        if (g.charged_kb >= 0)
+            s.charged_kb = add_saturating(std::max(s.charged_kb, 0L), g.charged_kb);
+    }
+    rank_groups(series);
+    std::size_t rows = top_n <= 0 ? 0 : std::min(static_cast<std::size_t>(top_n), series.size());
+    const std::string label = group_key_word(key);
+    const std::string held = "pagelore_" + label + "_swap_bytes";
+    const std::string help =
+        "Swap held by the processes of one " + label + ", for the largest only.";
+    append_family(out, held.c_str(), help.c_str());
+    for (std::size_t i = 0; i < rows; ++i)
+        out += held + "{" + label + "=\"" + series[i].key + "\"} " +
+               std::to_string(kb_to_bytes(series[i].held_kb)) + "\n";
+    if (key != GroupKey::cgroup) return;
+    append_family(out, "pagelore_cgroup_swap_charged_bytes",
+                  "Swap the kernel has charged to one cgroup, for the largest only.");
+    for (std::size_t i = 0; i < rows; ++i)
+        if (series[i].charged_kb >= 0)
+            out += "pagelore_cgroup_swap_charged_bytes{cgroup=\"" + series[i].key + "\"} " +
+                   std::to_string(kb_to_bytes(series[i].charged_kb)) + "\n";
 }

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "swap/group_report.h"
 #include "swap/swap_entry.h"
 
 // name as a label value, without the surrounding quotes: backslash, double quote and newline
@@ -20,3 +21,11 @@ std::string metrics_label_value(std::string_view name);
 // pagelore_scan_duration_seconds. kB values become bytes, saturating instead of overflowing.
 void format_metrics(std::string& out, std::vector<SwapEntry>& entries, long total_kb, int top_n,
                     double scan_seconds);
+
+// Appends the families of one grouped view, each with its HELP and TYPE lines and a series
+// for each of the top_n largest groups: pagelore_cgroup_swap_bytes and
+// pagelore_cgroup_swap_charged_bytes (only where the charge is known) for GroupKey::cgroup,
+// pagelore_user_swap_bytes or pagelore_name_swap_bytes. Groups whose keys become the same
+// label value are one series, with their figures summed.
+void format_group_metrics(std::string& out, const std::vector<SwapGroup>& groups, GroupKey key,
+                          int top_n);

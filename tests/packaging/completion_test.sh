@@ -28,6 +28,9 @@ pagelore --logic metrics --textfile ''|logs
 pagelore --logic metrics --|--textfile
 pagelore --logic run --t|--trend
 pagelore --logic run --l|--logging
+pagelore --logic run --b|--by
+pagelore --logic run --by ''|cgroup name process user
+pagelore --logic run -n 3 --by u|user
 pagelore --logic mock -|
 pagelore --geometry ''|
 pagelore --p|--prerender

@@ -30,3 +30,14 @@ void ProcTree::add_process(int pid, const std::string& name, const std::string& 
 }
 
 void ProcTree::add_without_status(const std::string& entry) { mkdir((dir / entry).c_str(), 0755); }
+
+void ProcTree::add_holder(const std::string& entry, const std::string& name,
+                          const std::string& vmswap, long uid, const std::string& cgroup_text) {
+    std::string id = std::to_string(uid);
+    std::string text = status_text(name, vmswap);
+    // Where the kernel puts it: after Pid:, before the memory lines.
+    std::size_t at = text.find("VmRSS:");
+    text.insert(at, "Uid:\t" + id + "\t" + id + "\t" + id + "\t" + id + "\n");
+    add(entry, text);
+    if (!cgroup_text.empty()) write_text_file(dir / (entry + "/cgroup"), cgroup_text);
+}

@@ -17,6 +17,9 @@ struct ProcTree {
     void add_stat(int pid, long long start_time, const std::string& comm = "holder");
     // <entry>/ with no status file in it.
     void add_without_status(const std::string& entry);
+    // A process with a real uid, and unless cgroup_text is empty a <pid>/cgroup file.
+    void add_holder(const std::string& entry, const std::string& name, const std::string& vmswap,
+                    long uid, const std::string& cgroup_text);
 };
 
 std::string status_text(const std::string& name, const std::string& vmswap);

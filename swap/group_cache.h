@@ -1,0 +1,31 @@
+// The group caches: for each key of the grouped report, the last --trend run's "kB key"
+// lines, beside the trend cache and kept under the same rules (see trend_cache.h). The
+// per-process trend cache is never read or written by a grouped run.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "swap/group_keys.h"
+#include "swap/group_report.h"
+
+// The trend cache's path with ".KEY" before its ".cache":
+// "$HOME/.cache/quarry/pagelore.cgroup.cache" or "/tmp/pagelore.user.cache".
+std::string group_cache_path(GroupKey key);
+
+// One "%ld KEY" line per group: its held kB, one blank, then the key with '\' written as "\\"
+// and a newline as "\n", so that any key fits on one line.
+std::string group_cache_text(const std::vector<SwapGroup>& groups);
+
+// The groups (key and held_kb) of a cache text, in order; lines that do not parse, or whose
+// key holds any other backslash escape, are skipped.
+std::vector<SwapGroup> parse_group_cache(std::string_view text);
+
+// The groups of the cache at path; none when it is missing, unreadable or may not be used.
+std::vector<SwapGroup> read_group_cache(const std::string& path);
+
+// Replaces the cache at path with the groups that hold swap, in the given order. False with
+// error set when it is refused or cannot be written; it then stays as it was.
+bool save_group_cache(const std::string& path, const std::vector<SwapGroup>& groups,
+                      std::string& error);

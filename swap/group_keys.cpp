@@ -1,0 +1,119 @@
+#include "swap/group_keys.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <unordered_map>
+
+#include "swap/cgroup_text.h"
+#include "swap/holder_status.h"
+#include "sys/fd_io.h"
+
+namespace {
+
+// Enough for every line of a status file and every hierarchy's line of a cgroup file.
+constexpr std::size_t key_file_limit = 64 * 1024;
+
+// The password database's name for uid, else the number.
+std::string user_name(long uid) {
+    struct passwd entry;
+    struct passwd* found = nullptr;
+    std::string buffer(1024, '\0');
+    for (;;) {
+        int error = getpwuid_r(static_cast<uid_t>(uid), &entry, &buffer[0], buffer.size(), &found);
+        if (error != ERANGE || buffer.size() >= (1u << 20)) break;
+        buffer.resize(buffer.size() * 2);
+    }
+    if (found && found->pw_name) return found->pw_name;
+    return std::to_string(uid);
+}
+
+// Each uid is looked up once per run, however many of its processes hold swap.
+struct UserNames {
+    std::unordered_map<long, std::string> known;
+    const std::string& of(long uid) {
+        auto it = known.find(uid);
+        if (it == known.end()) it = known.emplace(uid, user_name(uid)).first;
+        return it->second;
+    }
+};
+
+// A path under the cgroup root: absolute, without "." or ".." components or NUL bytes.
+bool plain_cgroup_path(const std::string& path) {
+    if (path.empty() || path[0] != '/' || path.find('\0') != std::string::npos) return false;
+    for (std::size_t at = 1; at <= path.size();) {
+        std::size_t end = path.find('/', at);
+        if (end == std::string::npos) end = path.size();
+        std::string_view part(path.data() + at, end - at);
+        if (part == "." || part == "..") return false;
+        at = end + 1;
+    }
+    return true;
+}
+
+}  // namespace
+
+const char* group_key_word(GroupKey key) {
+    switch (key) {
+    case GroupKey::cgroup:
+        return "cgroup";
+    case GroupKey::user:
+        return "user";
+    case GroupKey::name:
+        return "name";
+    case GroupKey::process:
+        break;
+    }
+    return "process";
+}
+
+bool group_key_from_word(std::string_view word, GroupKey& key) {
+    for (GroupKey k : {GroupKey::process, GroupKey::cgroup, GroupKey::user, GroupKey::name})
+        if (word == group_key_word(k)) {
+            key = k;
+            return true;
+        }
+    return false;
+}
+
+std::vector<std::string> read_group_keys(const std::vector<SwapEntry>& entries, GroupKey key,
+                                         const HostRoots& roots, bool unified) {
+    std::vector<std::string> keys(entries.size(), vanished_key);
+    int table = open_read_at(AT_FDCWD, roots.proc.c_str(), O_DIRECTORY);
+    if (table < 0) return keys;
+    const char* leaf = key == GroupKey::cgroup ? "/cgroup" : "/status";
+    UserNames users;
+    std::string text, path;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        text.clear();
+        std::string file = std::to_string(entries[i].pid) + leaf;
+        if (!read_file_at(table, file.c_str(), text, key_file_limit)) continue;
+        if (key == GroupKey::cgroup) {
+            if (proc_cgroup_path(text, unified, path)) keys[i] = path;
+            continue;
+        }
+        HolderStatus status = parse_holder_status(text);
+        if (key == GroupKey::user && status.uid >= 0) keys[i] = users.of(status.uid);
+        if (key == GroupKey::name && status.named) keys[i] = status.name;
+    }
+    close_fd(table);
+    return keys;
+}
+
+bool cgroup_unified(const HostRoots& roots) {
+    return access((roots.cgroup + "/cgroup.controllers").c_str(), F_OK) == 0;
+}
+
+long cgroup_charged_kb(const HostRoots& roots, bool unified, const std::string& path) {
+    if (!plain_cgroup_path(path)) return -1;
+    std::string file = roots.cgroup + (unified ? "" : "/memory") + path;
+    if (file.back() != '/') file += '/';
+    file += unified ? "memory.swap.current" : "memory.stat";
+    std::string text;
+    long kb = -1;
+    if (!read_file_at(AT_FDCWD, file.c_str(), text, key_file_limit)) return -1;
+    bool known = unified ? swap_current_kb(text, kb) : memory_stat_swap_kb(text, kb);
+    return known ? kb : -1;
+}

@@ -1,0 +1,46 @@
+// What a grouped report groups by, and reading each holder's key: its cgroup from
+// /proc/<pid>/cgroup, its user from the status file's real uid, or its whole name. Only the
+// processes the scan kept (those holding swap) are read, after the scan.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "swap/swap_entry.h"
+
+enum class GroupKey { process, cgroup, user, name };
+
+// "process", "cgroup", "user" or "name".
+const char* group_key_word(GroupKey key);
+
+// The key that word names; false for any other word.
+bool group_key_from_word(std::string_view word, GroupKey& key);
+
+// The keys as a message lists them.
+inline constexpr const char* group_key_words = "cgroup, user, name or process";
+
+// The key of a process that was gone before its key could be read.
+inline constexpr const char* vanished_key = "?";
+
+// Where the kernel's process table and cgroup file system are (tests use fixture trees).
+struct HostRoots {
+    std::string proc = "/proc";
+    std::string cgroup = "/sys/fs/cgroup";
+};
+
+// One key for each entry, in the same order: the cgroup path as the kernel gives it (see
+// proc_cgroup_path), the user name of the real uid (its number when the password database has
+// no name for it), or the whole Name: value. vanished_key for a process whose file cannot be
+// read or holds no such line. key must not be GroupKey::process.
+std::vector<std::string> read_group_keys(const std::vector<SwapEntry>& entries, GroupKey key,
+                                         const HostRoots& roots, bool unified);
+
+// Whether the cgroup file system is the unified (v2) one: cgroup.controllers at its root.
+bool cgroup_unified(const HostRoots& roots);
+
+// The swap the kernel has charged to the cgroup at path, in kB: v2 memory.swap.current under
+// roots.cgroup + path, v1 total_swap of memory.stat under roots.cgroup + "/memory" + path.
+// -1 when the file is missing or unreadable, or the path is not a plain absolute one (a
+// process in another cgroup namespace is shown with "/.." components).
+long cgroup_charged_kb(const HostRoots& roots, bool unified, const std::string& path);

@@ -1,0 +1,126 @@
+#include "swap/group_report.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "swap/line_format.h"
+#include "swap/report.h"
+#include "swap/terminal_text.h"
+#include "swap/trend_cache.h"
+#include "sys/decimal.h"
+
+namespace {
+
+// The change column is this wide, so that the usual marks line up; a longer one still
+// leaves blanks before the key.
+constexpr std::size_t change_columns = 14;
+
+GroupMark mark_against(long held_kb, long prev_kb) {
+    if (prev_kb < 0) return GroupMark::fresh;
+    if (prev_kb < held_kb) return GroupMark::up;
+    if (prev_kb > held_kb) return GroupMark::down;
+    return GroupMark::same;
+}
+
+// The change column's text: the report's trend mark without its leading blank, or "gone".
+std::string change_text(const SwapGroup& g) {
+    if (g.mark == GroupMark::gone) return "gone";
+    return trend_mark_text(g.held_kb, g.prev_kb).substr(1);
+}
+
+// Columns a terminal gives text of our own making: ASCII and the two arrows.
+std::size_t columns_of(const std::string& text) {
+    std::size_t columns = 0;
+    for (unsigned char c : text) columns += (c & 0xC0) != 0x80;
+    return columns;
+}
+
+std::string padded(std::string text, std::size_t columns) {
+    std::size_t have = columns_of(text);
+    if (have < columns) text.append(columns - have, ' ');
+    return text;
+}
+
+long charge_of(const std::string& key, GroupKey kind, const HostRoots& roots, bool unified) {
+    if (kind != GroupKey::cgroup || key == vanished_key) return -1;
+    return cgroup_charged_kb(roots, unified, key);
+}
+
+}  // namespace
+
+void rank_groups(std::vector<SwapGroup>& groups) {
+    std::sort(groups.begin(), groups.end(), [](const SwapGroup& a, const SwapGroup& b) {
+        if (a.held_kb != b.held_kb) return a.held_kb > b.held_kb;
+        return a.key < b.key;
+    });
+}
+
+std::vector<SwapGroup> group_holders(const std::vector<SwapEntry>& entries, GroupKey key,
+                                     const HostRoots& roots) {
+    const bool unified = key == GroupKey::cgroup && cgroup_unified(roots);
+    std::vector<std::string> keys = read_group_keys(entries, key, roots, unified);
+    std::vector<SwapGroup> groups;
+    std::unordered_map<std::string, std::size_t> index;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        auto found = index.emplace(keys[i], groups.size());
+        if (found.second) {
+            groups.emplace_back();
+            groups.back().key = std::move(keys[i]);
+        }
+        SwapGroup& g = groups[found.first->second];
+        g.held_kb = add_saturating(g.held_kb, entries[i].swap_kb);
+        ++g.processes;
+    }
+    for (SwapGroup& g : groups) g.charged_kb = charge_of(g.key, key, roots, unified);
+    rank_groups(groups);
+    return groups;
+}
+
+void mark_group_trend(std::vector<SwapGroup>& groups, const std::vector<SwapGroup>& previous,
+                      GroupKey key, const HostRoots& roots) {
+    std::unordered_map<std::string, long> before;
+    for (const SwapGroup& p : previous) before.emplace(p.key, p.held_kb);  // the first one wins
+    for (SwapGroup& g : groups) {
+        auto it = before.find(g.key);
+        g.prev_kb = it == before.end() ? -1 : it->second;
+        g.mark = mark_against(g.held_kb, g.prev_kb);
+        if (it != before.end()) before.erase(it);
+    }
+    const bool unified = key == GroupKey::cgroup && cgroup_unified(roots);
+    for (const SwapGroup& p : previous) {
+        auto it = before.find(p.key);
+        if (it == before.end() || it->second <= 0) continue;
+        SwapGroup gone;
+        gone.key = p.key;
+        gone.prev_kb = it->second;
+        gone.mark = GroupMark::gone;
+        gone.charged_kb = charge_of(gone.key, key, roots, unified);
+        groups.push_back(std::move(gone));
+        before.erase(it);
+    }
+    rank_groups(groups);
+}
+
+void format_group_report(std::string& out, const std::vector<SwapGroup>& groups, long total_kb,
+                         std::size_t processes, int top_n, GroupKey key, bool trend) {
+    append_total_line(out, total_kb, processes);
+    if (top_n <= 0) return;
+    const bool cgroup = key == GroupKey::cgroup;
+    std::string line = "   held kB  processes";
+    if (cgroup) line += "  charged kB";
+    if (trend) line += "  " + padded("change", change_columns);
+    out += line + "  " + group_key_word(key) + "\n";
+    std::size_t rows = std::min(static_cast<std::size_t>(top_n), groups.size());
+    for (std::size_t i = 0; i < rows; ++i) {
+        const SwapGroup& g = groups[i];
+        line = format_line("%10ld  %9zu", g.held_kb, g.processes);
+        if (cgroup) {
+            std::string charge = g.charged_kb < 0 ? "-" : std::to_string(g.charged_kb);
+            append_format(line, "  %10s", charge.c_str());
+        }
+        if (trend) line += "  " + padded(change_text(g), change_columns);
+        // Cut before masking, so a character cut in half cannot leave a raw C1 byte behind.
+        line += "  " + mask_control_bytes(std::string_view(g.key).substr(0, group_key_shown));
+        out += line + "\n";
+    }
+}

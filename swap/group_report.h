@@ -1,0 +1,46 @@
+// The report by group: the holders' swap summed per cgroup, user or name, ranked, with the
+// kernel's charge beside each cgroup and, with a trend, the change since the last run of the
+// same view. A group row is a plain record that any formatter can read.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "swap/group_keys.h"
+#include "swap/swap_entry.h"
+
+// How a group compares with the last run: none without a trend; gone for a group that held
+// swap then and holds none now.
+enum class GroupMark { none, fresh, same, up, down, gone };
+
+struct SwapGroup {
+    std::string key;            // as read (see read_group_keys); not yet masked for display
+    long held_kb = 0;           // the sum of its processes' swap numbers
+    std::size_t processes = 0;  // its processes that hold swap
+    long charged_kb = -1;       // cgroups: the kernel's charge in kB; -1 unknown, or not a cgroup
+    long prev_kb = -1;          // with a trend: the kB of the last run, -1 none
+    GroupMark mark = GroupMark::none;
+};
+
+// Sorts by held_kb, largest first, ties by key (bytewise).
+void rank_groups(std::vector<SwapGroup>& groups);
+
+// The groups of entries (summing each entry's swap_kb as it stands) under the keys read for
+// them, with the charge of each cgroup; ranked. key must not be GroupKey::process.
+std::vector<SwapGroup> group_holders(const std::vector<SwapEntry>& entries, GroupKey key,
+                                     const HostRoots& roots);
+
+// Sets prev_kb and mark of every group from previous (the last run's groups, by key), and
+// adds each group of previous that held swap and is missing now with held 0, the mark gone
+// and, for cgroups, its charge; ranks again.
+void mark_group_trend(std::vector<SwapGroup>& groups, const std::vector<SwapGroup>& previous,
+                      GroupKey key, const HostRoots& roots);
+
+// The total line, the column line and up to top_n rows (nothing after the total line for
+// top_n <= 0): held kB, processes, for cgroups the charged kB ("-" unknown), with trend the
+// change, and the key last, shown with control bytes as '?' and cut to group_key_shown bytes.
+void format_group_report(std::string& out, const std::vector<SwapGroup>& groups, long total_kb,
+                         std::size_t processes, int top_n, GroupKey key, bool trend);
+
+constexpr std::size_t group_key_shown = 4096;
