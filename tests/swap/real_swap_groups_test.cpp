@@ -1,0 +1,104 @@
+// The grouped views against real swap users: the swap fixture's holders and their children
+// share one memory cgroup; the real binary must sum their VmSwap per cgroup and name, and show
+// the charge the kernel keeps for the cgroup.
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/run_process.h"
+#include "tests/support/swap_fixture.h"
+
+namespace {
+
+struct Row {
+    long held = -1;
+    long processes = -1;
+    std::string charged;
+};
+
+// The row whose key (the text after the columns, which start at key_at) is key.
+Row find_row(const std::string& report, const std::string& key, std::size_t key_at) {
+    std::istringstream lines(report);
+    std::string line;
+    Row row;
+    while (std::getline(lines, line)) {
+        if (line.size() <= key_at || line.substr(key_at) != key) continue;
+        std::istringstream fields(line.substr(0, key_at));
+        fields >> row.held >> row.processes >> row.charged;
+        return row;
+    }
+    return row;
+}
+
+// The kernel's own figure for the cgroup in kB: v1 total_swap, v2 memory.swap.current.
+long kernel_charge_kb(const std::string& dir) {
+    std::ifstream stat(dir + "/memory.stat");
+    std::string key;
+    long bytes = 0;
+    while (stat >> key >> bytes)
+        if (key == "total_swap") return bytes / 1024;
+    std::ifstream current(dir + "/memory.swap.current");
+    if (current >> bytes) return bytes / 1024;
+    return -1;
+}
+
+long vmswap_sum(const std::vector<SwapHolder>& holders, const std::string& name) {
+    long sum = 0;
+    for (const SwapHolder& h : holders)
+        if (name.empty() || h.name == name) sum += kernel_vmswap(h.pid);
+    return sum;
+}
+
+}  // namespace
+
+TEST(RealSwap, GroupViewsSumTheHoldersAndShowTheKernelsCharge) {
+    SwapFixture lab;
+    std::string why;
+    if (!lab.up(3, 32, why, 1))
+        GTEST_SKIP() << "this machine cannot put processes into swap: " << why;
+    ASSERT_EQ(lab.holders.size(), 6u);
+
+    long held_before = vmswap_sum(lab.holders, "");
+    long named_before = vmswap_sum(lab.holders, "lab hold 2");
+    long charge_before = kernel_charge_kb(lab.cgroup_dir);
+    ProcessResult cgroups =
+        run_process({pagelore_binary(), "--logic", "run", "--by", "cgroup", "-n", "1000"});
+    ProcessResult names =
+        run_process({pagelore_binary(), "--logic", "run", "--by", "name", "-n", "1000"});
+    ProcessResult users =
+        run_process({pagelore_binary(), "--logic", "run", "--by", "user", "-n", "1000"});
+    long held_after = vmswap_sum(lab.holders, "");
+    long named_after = vmswap_sum(lab.holders, "lab hold 2");
+    long charge_after = kernel_charge_kb(lab.cgroup_dir);
+    for (const ProcessResult* r : {&cgroups, &names, &users}) {
+        ASSERT_EQ(r->status, 0) << r->err;
+        EXPECT_EQ(r->err, "");
+    }
+
+    // VmSwap may move a little between our reads and the program's; it must lie between them.
+    Row group = find_row(cgroups.out, lab.cgroup, 35);
+    ASSERT_GE(group.held, 0) << "no row for " << lab.cgroup << " in\n" << cgroups.out;
+    EXPECT_EQ(group.processes, 6);
+    EXPECT_GE(group.held, std::min(held_before, held_after));
+    EXPECT_LE(group.held, std::max(held_before, held_after));
+    // The children share their parents' swapped pages: each shows them, the cgroup is charged
+    // for them once.
+    ASSERT_GT(charge_before, 0);
+    long charged = std::stol(group.charged);
+    long low = std::min(charge_before, charge_after), high = std::max(charge_before, charge_after);
+    EXPECT_GE(charged, low - low / 20) << cgroups.out;
+    EXPECT_LE(charged, high + high / 20) << cgroups.out;
+    EXPECT_GT(group.held, charged * 3 / 2) << cgroups.out;
+
+    // A name with blanks is one key, all of it.
+    Row named = find_row(names.out, "lab hold 2", 23);
+    ASSERT_GE(named.held, 0) << names.out;
+    EXPECT_EQ(named.processes, 2);
+    EXPECT_GE(named.held, std::min(named_before, named_after));
+    EXPECT_LE(named.held, std::max(named_before, named_after));
+
+    Row root = find_row(users.out, "root", 23);
+    EXPECT_GE(root.processes, 6) << users.out;
+    EXPECT_GE(root.held, std::min(held_before, held_after)) << users.out;
+}
