@@ -75,6 +75,25 @@ void add_awkward_names(ProcTree& tree) {
     tree.add_process(107, "idle", "0");
 }
 
+// The awkward names' process table with a cgroup file system: 101 in a cgroup with a quote
+// in its name and a charge the kernel keeps for it, the others gone before their cgroup read.
+struct AwkwardHost {
+    ProcTree tree;
+    TempDir cgroup;
+    AwkwardHost() {
+        add_awkward_names(tree);
+        write_text_file(tree.dir / "101/cgroup", "0::/quote\"d.service\n");
+        write_text_file(cgroup / "cgroup.controllers", "memory\n");
+        write_text_file(cgroup / "quote\"d.service/memory.swap.current", "4194304\n");
+    }
+    HostRoots roots() const {
+        HostRoots r;
+        r.proc = tree.root();
+        r.cgroup = cgroup.path;
+        return r;
+    }
+};
+
 }  // namespace
 
 TEST(MetricsCommand, UsageErrorsAreStatusTwoWithNothingOnStdout) {
@@ -220,14 +239,13 @@ TEST(MetricsCommand, NeverReadsOrWritesTheTrendCache) {
 TEST(MetricsCommand, PromtoolAcceptsTheOutput) {
     std::string promtool = find_tool("promtool");
     if (promtool.empty()) GTEST_SKIP() << "promtool is not installed (Debian package prometheus)";
-    ProcTree tree;
-    add_awkward_names(tree);
+    AwkwardHost host;
     ProcTree idle;
     idle.add_process(1, "init", "");
     ProcessResult real = run_process(metrics_argv({"-n", "1000"}));
     ASSERT_EQ(real.status, 0) << real.err;
     const std::string texts[] = {
-        run_metrics_on({}, tree.root()).output,
+        run_metrics_on({}, host.roots()).output,
         run_metrics_on({}, idle.root()).output,
         real.out,
     };
@@ -341,9 +359,8 @@ TEST(MetricsCommand, NodeExporterServesTheTextfile) {
     if (binary.empty())
         GTEST_SKIP() << "node_exporter is not installed (Debian package prometheus-node-exporter)";
     TempDir dir, logs;
-    ProcTree tree;
-    add_awkward_names(tree);
-    RunResult fixture = run_metrics_on({"--textfile", dir.path}, tree.root());
+    AwkwardHost host;
+    RunResult fixture = run_metrics_on({"--textfile", dir.path}, host.roots());
     ASSERT_EQ(fixture.status, 0);
 
     NodeExporter exporter;
@@ -362,6 +379,12 @@ TEST(MetricsCommand, NodeExporterServesTheTextfile) {
              "\npagelore_swap_processes 6\n",
              "\npagelore_processes_swap_bytes 8.6016e+06\n",
              "\n# TYPE pagelore_scan_duration_seconds gauge\n",
+             "\npagelore_cgroup_swap_bytes{cgroup=\"/quote\\\"d.service\"} 3.072e+06\n",
+             "\npagelore_cgroup_swap_bytes{cgroup=\"?\"} 5.5296e+06\n",
+             "\npagelore_cgroup_swap_charged_bytes{cgroup=\"/quote\\\"d.service\"} 4.194304e+06\n",
+             "\npagelore_user_swap_bytes{user=\"?\"} 8.6016e+06\n",
+             "\npagelore_name_swap_bytes{name=\"?]0;owned?\"} 1.536e+06\n",
+             "\npagelore_name_swap_bytes{name=\"stray?\"} 409600\n",
          })
         EXPECT_NE(body.find(series), std::string::npos) << series << "\n" << body;
 

@@ -148,3 +148,62 @@ TEST(Metrics, BytesSaturateInsteadOfOverflowing) {
                               "9223372036854775807\n",
                               "1", "9223372036854775807"));
 }
+
+namespace {
+
+SwapGroup group(const std::string& key, long held_kb, long charged_kb = -1) {
+    SwapGroup g;
+    g.key = key;
+    g.held_kb = held_kb;
+    g.processes = 1;
+    g.charged_kb = charged_kb;
+    return g;
+}
+
+}  // namespace
+
+TEST(GroupMetrics, TopGroupsWithTheChargeWhereItIsKnown) {
+    std::vector<SwapGroup> cgroups = {group("/system.slice/a.service", 3000, 4000),
+                                      group("/b\"", 2000), group("?", 1000), group("/c", 500, 0)};
+    std::string out;
+    format_group_metrics(out, cgroups, GroupKey::cgroup, 3);
+    EXPECT_EQ(
+        out,
+        "# HELP pagelore_cgroup_swap_bytes Swap held by the processes of one cgroup, for the "
+        "largest only.\n"
+        "# TYPE pagelore_cgroup_swap_bytes gauge\n"
+        "pagelore_cgroup_swap_bytes{cgroup=\"/system.slice/a.service\"} 3072000\n"
+        "pagelore_cgroup_swap_bytes{cgroup=\"/b\\\"\"} 2048000\n"
+        "pagelore_cgroup_swap_bytes{cgroup=\"?\"} 1024000\n"
+        "# HELP pagelore_cgroup_swap_charged_bytes Swap the kernel has charged to one cgroup, "
+        "for the largest only.\n"
+        "# TYPE pagelore_cgroup_swap_charged_bytes gauge\n"
+        "pagelore_cgroup_swap_charged_bytes{cgroup=\"/system.slice/a.service\"} 4096000\n");
+
+    out.clear();
+    format_group_metrics(out, {}, GroupKey::user, 10);
+    EXPECT_EQ(out,
+              "# HELP pagelore_user_swap_bytes Swap held by the processes of one user, for the "
+              "largest only.\n"
+              "# TYPE pagelore_user_swap_bytes gauge\n");
+}
+
+// Keys that differ only in bytes a label shows as '?' would be two series with one label set,
+// which a scraper refuses: they are one series, summed, ranked as one.
+TEST(GroupMetrics, KeysOfOneLabelAreOneSeries) {
+    std::vector<SwapGroup> names = {group("big", 3000), group("x\x01", 2000), group("x\x02", 1500),
+                                    group("x?", 10)};
+    std::string out;
+    format_group_metrics(out, names, GroupKey::name, 1);
+    EXPECT_EQ(out,
+              "# HELP pagelore_name_swap_bytes Swap held by the processes of one name, for the "
+              "largest only.\n"
+              "# TYPE pagelore_name_swap_bytes gauge\n"
+              "pagelore_name_swap_bytes{name=\"x?\"} 3594240\n");
+    std::vector<SwapGroup> cgroups = {group("/a\x01", 10, -1), group("/a\x02", 10, 7)};
+    out.clear();
+    format_group_metrics(out, cgroups, GroupKey::cgroup, 5);
+    EXPECT_NE(out.find("pagelore_cgroup_swap_charged_bytes{cgroup=\"/a?\"} 7168\n"),
+              std::string::npos)
+        << out;
+}
