@@ -42,6 +42,9 @@ void read_up_to(int fd, std::string& text, std::size_t limit) {
         if (n <= 0) return;
         text.append(buffer, static_cast<std::size_t>(n));
         got += static_cast<std::size_t>(n);
+        // The kernel's files and regular files fill every read until their end: one that
+        // did not is the last, and the read that would say so is saved.
+        if (static_cast<std::size_t>(n) < room) return;
     }
 }
 

@@ -18,7 +18,8 @@ bool write_all(int fd, const char* data, std::size_t size);
 
 void close_fd(int fd);
 
-// Appends what fd holds, up to limit bytes, to text; a read error ends it like end of file.
+// Appends what fd holds, up to limit bytes, to text; a read error ends it like end of file,
+// and so does a read that does not fill the room it was given.
 void read_up_to(int fd, std::string& text, std::size_t limit);
 
 // The first limit bytes of the file at path (relative to dir_fd), opened without blocking on a

@@ -38,7 +38,9 @@ TEST(CgroupText, PathComesFromTheHierarchyOfTheHost) {
     for (const Case& c : cases) {
         std::string path = "unchanged";
         EXPECT_EQ(proc_cgroup_path(c.text, c.unified, path), c.found) << c.text;
-        if (c.found) EXPECT_EQ(path, c.path) << c.text;
+        if (c.found) {
+            EXPECT_EQ(path, c.path) << c.text;
+        }
     }
 }
 
@@ -66,7 +68,9 @@ TEST(CgroupText, ChargesAreBytesAsWholeKb) {
         long kb = -7;
         bool known = c.v1 ? memory_stat_swap_kb(c.text, kb) : swap_current_kb(c.text, kb);
         EXPECT_EQ(known, c.known) << c.text;
-        if (c.known) EXPECT_EQ(kb, c.kb) << c.text;
+        if (c.known) {
+            EXPECT_EQ(kb, c.kb) << c.text;
+        }
     }
 }
 
