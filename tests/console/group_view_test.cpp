@@ -193,30 +193,25 @@ TEST(GroupView, UnreadableChargesShowADash) {
     write_text_file(roots.cgroup + "/empty/memory.swap.current", "");
     write_text_file(host.cgroup / "outside/memory.swap.current", "1024\n");
     ScopedEnv env("HOME", host.home.path.c_str());
+    const std::string rows =
+        "total swap in use by processes: 1050 kB (5 processes using swap)\n"
+        "   held kB  processes  charged kB  cgroup\n"
+        "       400          1           -  /dir\n"
+        "       300          1           -  /fifo\n"
+        "       200          1           -  /empty\n"
+        "       100          1           -  /../outside\n";
     RunResult r = run_console_on({"--by", "cgroup"}, roots);
     EXPECT_EQ(r.status, 0);
     EXPECT_TRUE(r.messages.empty());
-    EXPECT_EQ(r.output,
-              "total swap in use by processes: 1050 kB (5 processes using swap)\n"
-              "   held kB  processes  charged kB  cgroup\n"
-              "       400          1           -  /dir\n"
-              "       300          1           -  /fifo\n"
-              "       200          1           -  /empty\n"
-              "       100          1           -  /../outside\n"
-              "        50          1           -  ?\n");
+    EXPECT_EQ(r.output, rows + "        50          1           -  ?\n");
 
     // Without a cgroup file system there is no cgroup.controllers: the memory hierarchy's line
     // names the cgroup, and the others fall back to their unified line.
     roots.cgroup = host.cgroup / "missing";
-    r = run_console_on({"--by", "cgroup", "-n", "3"}, roots);
+    r = run_console_on({"--by", "cgroup"}, roots);
     EXPECT_EQ(r.status, 0);
     EXPECT_TRUE(r.messages.empty());
-    EXPECT_EQ(r.output,
-              "total swap in use by processes: 1050 kB (5 processes using swap)\n"
-              "   held kB  processes  charged kB  cgroup\n"
-              "       400          1           -  /dir\n"
-              "       300          1           -  /fifo\n"
-              "       200          1           -  /empty\n");
+    EXPECT_EQ(r.output, rows + "        50          1           -  /no-unified-line\n");
 }
 
 TEST(GroupView, TrendComparesWithTheLastRunOfTheSameKey) {
