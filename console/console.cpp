@@ -170,21 +170,6 @@ ConsoleArgs parse_console_args(const std::vector<std::string>& args) {
 
 namespace {
 
-// The cache of this run's view: the trend cache, or the group cache of its key. A trend run
-// keeps its report and status when the cache cannot be written; the selftest, whose job is
-// that round trip, fails.
-void save_view_cache(RunResult& result, const ConsoleArgs& settings, const std::string& path,
-                     const std::string& refusal, bool saved, const std::string& error,
-                     std::size_t holders, long total_kb) {
-    if (!saved && (refusal.empty() || settings.selftest))
-        result.messages.push_back(format_line("pagelore: error: cannot write trend cache %s: %s",
-                                              path.c_str(), error.c_str()));
-    if (!saved && settings.selftest) result.status = 1;
-    if (saved && settings.selftest)
-        append_format(result.output, "selftest: ok (%zu swap users, total %ld kB, cache %s)\n",
-                      holders, total_kb, path.c_str());
-}
-
 // The refusal of the cache at path, said once, when a trend run would read it.
 std::string cache_refusal(RunResult& result, const ConsoleArgs& settings, const std::string& path) {
     std::string refusal = settings.trend ? trend_cache_refusal(path) : std::string();
@@ -200,31 +185,49 @@ std::string cache_refusal(RunResult& result, const ConsoleArgs& settings, const 
     return refusal;
 }
 
+// After a --trend or --selftest report, save(error) rewrites the cache of this run's view at
+// path: the trend cache, or the group cache of its key. A trend run keeps its report and status
+// when the cache cannot be written; the selftest, whose job is that round trip, fails.
+template <typename Save>
+void keep_view_cache(RunResult& result, const ConsoleArgs& settings, const std::string& path,
+                     const std::string& refusal, Save&& save, std::size_t holders, long total_kb) {
+    if (!settings.trend && !settings.selftest) return;
+    std::string error;
+    bool saved = save(error);
+    if (!saved && (refusal.empty() || settings.selftest))
+        result.messages.push_back(format_line("pagelore: error: cannot write trend cache %s: %s",
+                                              path.c_str(), error.c_str()));
+    if (!saved && settings.selftest) result.status = 1;
+    if (saved && settings.selftest)
+        append_format(result.output, "selftest: ok (%zu swap users, total %ld kB, cache %s)\n",
+                      holders, total_kb, path.c_str());
+}
+
 void report_by_process(RunResult& result, const ConsoleArgs& settings,
                        std::vector<SwapEntry>& entries, long total_kb, const HostRoots& roots) {
     // Only runs that use the cache need to tell a reused pid from the process it had before.
     if (settings.trend || settings.selftest) read_start_times(entries, roots.proc);
-    std::string cache_path = trend_cache_path();
-    std::string refusal = cache_refusal(result, settings, cache_path);
-    format_report(result.output, entries, total_kb, settings.top_n, settings.trend, cache_path);
-    if (!settings.trend && !settings.selftest) return;
-    std::string error;
-    bool saved = save_trend_cache(cache_path, entries, error);
-    save_view_cache(result, settings, cache_path, refusal, saved, error, entries.size(), total_kb);
+    std::string path = trend_cache_path();
+    std::string refusal = cache_refusal(result, settings, path);
+    format_report(result.output, entries, total_kb, settings.top_n, settings.trend, path);
+    keep_view_cache(
+        result, settings, path, refusal,
+        [&](std::string& error) { return save_trend_cache(path, entries, error); }, entries.size(),
+        total_kb);
 }
 
 void report_by_group(RunResult& result, const ConsoleArgs& settings,
                      const std::vector<SwapEntry>& entries, long total_kb, const HostRoots& roots) {
     std::vector<SwapGroup> groups = group_holders(entries, settings.by, roots);
-    std::string cache_path = group_cache_path(settings.by);
-    std::string refusal = cache_refusal(result, settings, cache_path);
-    if (settings.trend) mark_group_trend(groups, read_group_cache(cache_path), settings.by, roots);
+    std::string path = group_cache_path(settings.by);
+    std::string refusal = cache_refusal(result, settings, path);
+    if (settings.trend) mark_group_trend(groups, read_group_cache(path), settings.by, roots);
     format_group_report(result.output, groups, total_kb, entries.size(), settings.top_n,
                         settings.by, settings.trend);
-    if (!settings.trend && !settings.selftest) return;
-    std::string error;
-    bool saved = save_group_cache(cache_path, groups, error);
-    save_view_cache(result, settings, cache_path, refusal, saved, error, entries.size(), total_kb);
+    keep_view_cache(
+        result, settings, path, refusal,
+        [&](std::string& error) { return save_group_cache(path, groups, error); }, entries.size(),
+        total_kb);
 }
 
 }  // namespace
