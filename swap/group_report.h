@@ -37,10 +37,12 @@ std::vector<SwapGroup> group_holders(const std::vector<SwapEntry>& entries, Grou
 void mark_group_trend(std::vector<SwapGroup>& groups, const std::vector<SwapGroup>& previous,
                       GroupKey key, const HostRoots& roots);
 
+// The bytes of a key that a row shows: with the columns, a row stays well within the 8192-byte
+// line every report line is formatted into.
+constexpr std::size_t group_key_shown = 4096;
+
 // The total line, the column line and up to top_n rows (nothing after the total line for
 // top_n <= 0): held kB, processes, for cgroups the charged kB ("-" unknown), with trend the
 // change, and the key last, shown with control bytes as '?' and cut to group_key_shown bytes.
 void format_group_report(std::string& out, const std::vector<SwapGroup>& groups, long total_kb,
                          std::size_t processes, int top_n, GroupKey key, bool trend);
-
-constexpr std::size_t group_key_shown = 4096;
