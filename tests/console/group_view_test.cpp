@@ -172,6 +172,23 @@ TEST(GroupView, NothingInSwapGivesTheTotalAndTheColumnLine) {
               "   held kB  processes  charged kB  cgroup\n");
 }
 
+// A key longer than a row shows is cut, then masked: half of a C1 control cut off is no
+// control, and the row still ends in its newline.
+TEST(GroupView, LongKeysAreCutToTheirShownLength) {
+    Host host;
+    std::string path = "/" + std::string(4094, 'a') + "\xC2\x9B" + "tail";
+    host.proc.add_holder("1", "a", "10", 0, "0::" + path + "\n");
+    host.proc.add_holder("2", "b", "5", 0, "0::/short\xC2\x9B\n");
+    RunResult r = host.run({"--by", "cgroup"});
+    EXPECT_EQ(r.output,
+              "total swap in use by processes: 15 kB (2 processes using swap)\n"
+              "   held kB  processes  charged kB  cgroup\n"
+              "        10          1           -  " +
+                  path.substr(0, 4096) +
+                  "\n"
+                  "         5          1           -  /short??\n");
+}
+
 // Charge files that are not there to read: a missing cgroup file system, a directory where
 // the file should be, a FIFO (which must not hang the run), a file without the line, a path
 // out of the cgroup root. The rows come all the same, with the charge unknown.
