@@ -1,6 +1,7 @@
 #include "swap/cgroup_text.h"
 
 #include "sys/decimal.h"
+#include "sys/starts_with.h"
 
 namespace {
 
@@ -68,7 +69,7 @@ bool memory_stat_swap_kb(std::string_view text, long& kb) {
     static constexpr std::string_view key = "total_swap ";
     bool found = false;
     for_each_line(text, [&](std::string_view line) {
-        if (line.substr(0, key.size()) != key) return true;
+        if (!starts_with(line, key)) return true;
         found = bytes_as_kb(line, key.size(), kb);
         return !found;
     });
