@@ -1,5 +1,6 @@
 #include "tests/gui/gui_fixture.h"
 
+#include <algorithm>
 #include <regex>
 #include <sstream>
 
@@ -26,6 +27,18 @@ Window GuiTest::start_gui(GuiProcess& gui, const std::vector<std::string>& args,
     if (!gui.start(args, display_name, dir.path, env)) return 0;
     Window window = find_gui_window(dpy, 10);
     if (window && !wait_painted(dpy, window, 10)) window = 0;
+    // The sampler takes its first sample as it starts; a run ended before it got the CPU
+    // would log none, so a logging run is ended only once that row is there.
+    auto logging = std::find(args.begin(), args.end(), "--logging");
+    if (window && logging != args.end() && logging + 1 != args.end()) {
+        const std::string log = *(logging + 1);
+        wait_until(
+            [&] {
+                const std::string text = read_text_file(log);
+                return std::count(text.begin(), text.end(), '\n') >= 2;
+            },
+            10);
+    }
     return window;
 }
 
