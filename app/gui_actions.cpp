@@ -7,6 +7,7 @@
 
 #include "swap/line_format.h"
 #include "sys/decimal.h"
+#include "sys/display_text.h"
 #include "toolkit/widgets/check_button.h"
 #include "toolkit/widgets/entry.h"
 #include "toolkit/widgets/label.h"
@@ -99,33 +100,12 @@ std::string last_display_line(const std::string& text) {
     return text.substr(begin, std::min(last + 1 - begin, last_line_limit));
 }
 
-static bool is_alpha(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
+// The core fonts draw ASCII only.
 std::string sanitize_for_display(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    const std::size_t n = text.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        // escape sequence: up to and including the first letter after "ESC ["
-        if (c == 27 && i + 1 < n && text[i + 1] == '[') {
-            i += 2;
-            while (i < n && !is_alpha(static_cast<unsigned char>(text[i]))) ++i;
-            continue;
-        }
-        // the two trend arrows
-        if (c == 0xE2 && i + 2 < n && static_cast<unsigned char>(text[i + 1]) == 0x96) {
-            const unsigned char last = static_cast<unsigned char>(text[i + 2]);
-            if (last == 0xB2 || last == 0xBC) {
-                out += last == 0xB2 ? '^' : 'v';
-                i += 2;
-                continue;
-            }
-        }
-        if (c == '\t' || c == '\n' || (c >= 32 && c <= 126))
-            out += static_cast<char>(c);
-        else
-            out += '?';
-    }
-    return out;
+    DisplayTextRules gui;
+    gui.keep_tabs_and_newlines = true;
+    gui.keep_utf8 = false;
+    gui.drop_escape_sequences = true;
+    gui.ascii_arrows = true;
+    return display_text(text, gui);
 }

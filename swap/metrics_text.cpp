@@ -7,44 +7,26 @@
 
 #include "swap/line_format.h"
 #include "swap/report.h"
-#include "swap/terminal_text.h"
 #include "sys/decimal.h"
+#include "sys/display_text.h"
 
+// A scraper refuses the whole file over one malformed byte, so unlike the terminal report,
+// bytes that are not part of well-formed UTF-8 are replaced too (a name cut at 255 bytes may
+// end in half a character). The escapes come first: they leave no control byte to replace.
 std::string metrics_label_value(std::string_view name) {
-    std::string out;
-    out.reserve(name.size());
-    for (std::size_t i = 0; i < name.size();) {
-        unsigned char c = static_cast<unsigned char>(name[i]);
-        if (c < 0x80) {
-            if (c == '\\')
-                out += "\\\\";
-            else if (c == '"')
-                out += "\\\"";
-            else if (c == '\n')
-                out += "\\n";
-            else
-                out += c < 0x20 || c == 0x7F ? '?' : static_cast<char>(c);
-            ++i;
-            continue;
-        }
-        // A scraper refuses the whole file over one malformed byte, so unlike the terminal
-        // report, stray bytes are replaced too (a name cut at 255 bytes may end in half a
-        // character).
-        std::size_t length = utf8_sequence_length(name, i);
-        if (length == 0) {
-            out += '?';
-            ++i;
-            continue;
-        }
-        bool c1_control =
-            length == 2 && c == 0xC2 && static_cast<unsigned char>(name[i + 1]) <= 0x9F;
-        if (c1_control)
-            out += "??";
+    std::string escaped;
+    escaped.reserve(name.size());
+    for (char c : name) {
+        if (c == '\\')
+            escaped += "\\\\";
+        else if (c == '"')
+            escaped += "\\\"";
+        else if (c == '\n')
+            escaped += "\\n";
         else
-            out.append(name.substr(i, length));
-        i += length;
+            escaped += c;
     }
-    return out;
+    return display_text(escaped, DisplayTextRules{});
 }
 
 static long long kb_to_bytes(long kb) {
