@@ -27,29 +27,22 @@ static std::vector<FrameStep> frame_steps() {
 
 void paint_frame() { render_frame(display, main_window, frame_steps()); }
 
-Pixmap paint_frame_pixmap(int& width, int& height, std::string& error) {
-    XWindowAttributes attrs;
-    if (!XGetWindowAttributes(display, main_window, &attrs)) {
-        error = "cannot read the size of the window for the screenshot";
-        return 0;
-    }
-    width = attrs.width;
-    height = attrs.height;
+// A width x height pixmap of the window's depth; 0 with error set when the server refuses it.
+static Pixmap make_frame_pixmap(int width, int height, int depth, std::string& error) {
+    const XRequestMark create = mark_x_requests(display);
+    Pixmap pixmap = XCreatePixmap(display, main_window, static_cast<unsigned>(width),
+                                  static_cast<unsigned>(height), static_cast<unsigned>(depth));
     XSync(display, False);
-    clear_x_error();
-    Pixmap pixmap =
-        XCreatePixmap(display, main_window, static_cast<unsigned>(width),
-                      static_cast<unsigned>(height), static_cast<unsigned>(attrs.depth));
-    XSync(display, False);
-    const XErrorRecord refused = last_x_error();
-    if (refused.count) {
-        error = "cannot make a " + std::to_string(width) + "x" + std::to_string(height) +
-                " pixmap for the screenshot: " + x_error_text(display, refused);
-        return 0;
-    }
+    XErrorRecord refused;
+    if (!x_error_since(create, refused)) return pixmap;
+    error = "cannot make a " + std::to_string(width) + "x" + std::to_string(height) +
+            " pixmap for the screenshot: " + x_error_text(display, refused);
+    return 0;
+}
 
-    // Every widget draws into its own window field: point them all at the pixmap for this
-    // one frame.
+// The frame over the window's background in pixmap. Every widget draws into its own window
+// field: they all point at the pixmap for this one frame.
+static void paint_frame_into(Pixmap pixmap, int width, int height) {
     Widget* const widgets[] = {top_n_label,     subtitle_label, top_entry,   scan_button,
                                selftest_button, example_button, trend_check, status_label,
                                results_view,    last_line_label};
@@ -68,13 +61,24 @@ Pixmap paint_frame_pixmap(int& width, int& height, std::string& error) {
             clear(step.x, step.y, step.width, step.height);
     }
     for (Widget* w : widgets) w->window = main_window;
+}
 
-    XSync(display, False);
-    const XErrorRecord failed = last_x_error();
-    if (failed.count) {
-        XFreePixmap(display, pixmap);
-        error = "cannot paint the screenshot's frame: " + x_error_text(display, failed);
+Pixmap paint_frame_pixmap(int& width, int& height, std::string& error) {
+    XWindowAttributes attrs;
+    if (!XGetWindowAttributes(display, main_window, &attrs)) {
+        error = "cannot read the size of the window for the screenshot";
         return 0;
     }
-    return pixmap;
+    width = attrs.width;
+    height = attrs.height;
+    Pixmap pixmap = make_frame_pixmap(width, height, attrs.depth, error);
+    if (!pixmap) return 0;
+    const XRequestMark frame = mark_x_requests(display);
+    paint_frame_into(pixmap, width, height);
+    XSync(display, False);
+    XErrorRecord failed;
+    if (!x_error_since(frame, failed)) return pixmap;
+    XFreePixmap(display, pixmap);
+    error = "cannot paint the screenshot's frame: " + x_error_text(display, failed);
+    return 0;
 }

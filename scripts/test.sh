@@ -25,10 +25,10 @@ UBSAN_OPTIONS=print_stacktrace=1 \
   run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DPAGELORE_SANITIZE=ON -DPAGELORE_BUILD_TESTS=ON
 
 # ThreadSanitizer: the sampler thread, the scan, the GUI with logging and screenshot, stop
-# signals and a lost server. Every report fails the run, also one from a process that ends
-# with _exit; the one-second wait TSan adds at exit for other threads would only slow the
-# signal tests.
-threaded_tests='^(Sample[A-Za-z]*|MonotonicWait|Pipe|Scan[A-Za-z]*|Gui[A-Za-z]*|Screenshot[A-Za-z]*|Capture|CsvLog)\.'
+# signals, a lost server, X errors met by two threads at once. Every report fails the run,
+# also one from a process that ends with _exit; the one-second wait TSan adds at exit for
+# other threads would only slow the signal tests.
+threaded_tests='^(Sample[A-Za-z]*|MonotonicWait|Pipe|Scan[A-Za-z]*|Gui[A-Za-z]*|Screenshot[A-Za-z]*|Capture|CsvLog|XErrors)\.'
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPAGELORE_TSAN=ON -DPAGELORE_BUILD_TESTS=ON >/dev/null
 cmake --build build-tsan -j "$jobs"
 reports=$PWD/build-tsan/tsan-reports

@@ -16,6 +16,7 @@
 
 #include "tests/support/run_process.h"
 #include "tests/support/temp_dir.h"
+#include "toolkit/render/x_errors.h"
 
 bool GuiProcess::start(const std::vector<std::string>& args, const std::string& display_name,
                        const std::string& dir, const std::vector<std::string>& env) {
@@ -108,12 +109,11 @@ static Window search_tree(Display* dpy, Window w) {
     return found;
 }
 
-// A window manager creates and destroys frames while the tree is walked: a window that
-// vanished between the listing and the query is no reason to end the test.
-static int ignore_x_error(Display*, XErrorEvent*) { return 0; }
-
 Window find_gui_window(Display* dpy, double timeout) {
-    XSetErrorHandler(ignore_x_error);
+    // A window manager creates and destroys frames while the tree is walked: a window that
+    // vanished between the listing and the query is no reason to end the test. The program's
+    // own handler records such errors, as it does for the capture code this binary runs.
+    install_x_error_handler();
     Window found = 0;
     wait_until([&] { return (found = search_tree(dpy, DefaultRootWindow(dpy))) != 0; }, timeout);
     return found;

@@ -6,14 +6,13 @@
 #include "tests/gui/png_file.h"
 #include "tests/gui/request_recorder.h"
 #include "tests/support/xvfb.h"
+#include "toolkit/render/x_errors.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
 #include <X11/extensions/shmproto.h>
 
 namespace {
-
-int ignore_x_error(Display*, XErrorEvent*) { return 0; }
 
 // A window of its own on the private server, shown and painted before the grab.
 class Capture : public testing::Test {
@@ -29,7 +28,7 @@ class Capture : public testing::Test {
         display = XOpenDisplay(nullptr);
         ASSERT_NE(display, nullptr);
         ASSERT_EQ(DefaultDepth(display, DefaultScreen(display)), 24);
-        XSetErrorHandler(ignore_x_error);
+        install_x_error_handler();
     }
     void TearDown() override {
         if (display) XCloseDisplay(display);

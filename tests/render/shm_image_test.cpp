@@ -110,7 +110,7 @@ TEST_F(ShmImage, SharedAndPlainPathsGiveTheSamePixels) {
     for (const Box& b : boxes)
         ASSERT_TRUE(draw_soft_shape(dpy, plain_win, gc, b.x1, b.y1, b.x2, b.y2, b.radius, top,
                                     bottom, edge, 0.7, nullptr));
-    EXPECT_FALSE(area_reads_shared(dpy));
+    EXPECT_TRUE(segments_of(getpid()).empty());
 
     allow_shared_areas(true);
     paint_stripes(dpy, shared_win, gc, ww, wh);
@@ -118,8 +118,8 @@ TEST_F(ShmImage, SharedAndPlainPathsGiveTheSamePixels) {
         ASSERT_TRUE(draw_soft_shape(dpy, shared_win, gc, b.x1, b.y1, b.x2, b.y2, b.radius, top,
                                     bottom, edge, 0.7, nullptr));
     XSync(dpy, False);
-    EXPECT_EQ(area_reads_shared(dpy), server_has_shm());
-    EXPECT_EQ(last_x_error().count, 0);
+    EXPECT_EQ(segments_of(getpid()).size(), server_has_shm() ? 1u : 0u);  // the display's
+    EXPECT_EQ(first_error().error_code, 0);
 
     const std::vector<uint32_t> want = XTest::read_area(plain_win, 0, 0, ww, wh);
     EXPECT_NE(want, XTest::read_area(shared_win, 0, 0, 1, 1));  // something was drawn
@@ -153,7 +153,7 @@ TEST_F(ShmImage, UnviewableAreaFailsOnBothPathsAndKeepsTheSharedOne) {
     Window hidden = make_window(0, 0, 100, 100, window_bg, false);
     AreaImage none = ::read_area(dpy, hidden, 0, 0, 50, 50);
     EXPECT_EQ(none.image, nullptr);
-    EXPECT_EQ(last_x_error().error_code, BadMatch);
+    EXPECT_EQ(first_error().error_code, BadMatch);
     release_area(none);
 
     AreaImage again = ::read_area(dpy, shown, 0, 0, 50, 50);
@@ -192,7 +192,7 @@ TEST_F(ShmImage, WholeDrawableReadGivesXGetImagesPixels) {
     EXPECT_EQ(mismatches, 0);
     XDestroyImage(plain);
     XDestroyImage(shared);  // a plain image: its pixels are its own
-    EXPECT_EQ(last_x_error().count, 0);
+    EXPECT_EQ(first_error().error_code, 0);
     XFreePixmap(dpy, pixmap);
 }
 

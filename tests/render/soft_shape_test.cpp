@@ -72,7 +72,7 @@ TEST_F(SoftShape, BlendsOverTheBackgroundAsTheRasterSays) {
                                   << got[static_cast<size_t>(y) * ww + x] << " != " << want;
             }
         EXPECT_EQ(mismatches, 0) << c.what;
-        EXPECT_EQ(last_x_error().count, 0) << c.what;
+        EXPECT_EQ(first_error().error_code, 0) << c.what;
     }
 }
 
@@ -105,7 +105,7 @@ TEST_F(SoftShape, OverlappingShapesBlendOverWhatLiesBelow) {
             ADD_FAILURE() << "at " << p % ww << "," << p / ww << ": " << std::hex << got[p]
                           << " != " << want[p];
     EXPECT_EQ(mismatches, 0);
-    EXPECT_EQ(last_x_error().count, 0);
+    EXPECT_EQ(first_error().error_code, 0);
 }
 
 TEST_F(SoftShape, DeclinesBoxesOfTwoPixelsOrLess) {
@@ -131,13 +131,13 @@ TEST_F(SoftShape, BoxOutsideTheDrawableDrawsNothingAndSucceeds) {
     EXPECT_TRUE(
         draw_soft_shape(dpy, win, gc, 10, -80, 60, -27, 8, top, bottom, edge, 0.5, nullptr));
     EXPECT_EQ(read_area(win, 0, 0, 100, 100), before);
-    EXPECT_EQ(last_x_error().count, 0);
+    EXPECT_EQ(first_error().error_code, 0);
 }
 
 TEST_F(SoftShape, BadDrawableIsRefused) {
     EXPECT_FALSE(
         draw_soft_shape(dpy, 0x7FFFFFF, gc, 10, 10, 60, 40, 8, top, bottom, edge, 0.5, nullptr));
-    EXPECT_GT(last_x_error().count, 0);
+    EXPECT_NE(first_error().error_code, 0);
 }
 
 // A window that is not viewable gives BadMatch on read-back: recorded, and the shape is
@@ -148,17 +148,15 @@ TEST_F(SoftShape, UnreadableBackgroundUsesTheOpaqueRendering) {
     EXPECT_TRUE(
         draw_soft_shape(dpy, hidden, gc, 20, 20, 180, 120, 10, top, bottom, edge, 0.5, nullptr));
     XSync(dpy, False);
-    EXPECT_EQ(last_x_error().error_code, BadMatch);
-    EXPECT_EQ(last_x_error().request_code, X_GetImage);
+    EXPECT_EQ(first_error(X_GetImage).error_code, BadMatch);
 
     // mapped, but reaching beyond the right edge of the 1280-pixel screen
-    clear_x_error();
+    restart_errors();
     Window edge_win = make_window(1200, 100, 200, 200, window_bg);
     EXPECT_TRUE(
         draw_soft_shape(dpy, edge_win, gc, 20, 20, 180, 120, 10, top, bottom, edge, 0.5, nullptr));
     XSync(dpy, False);
-    EXPECT_EQ(last_x_error().error_code, BadMatch);
-    EXPECT_EQ(last_x_error().request_code, X_GetImage);
+    EXPECT_EQ(first_error(X_GetImage).error_code, BadMatch);
 
     // the visible 80 columns hold the opaque rendering, backdrop and all
     const OpaqueShape opaque = render_shape_opaque(key_for(160, 100, 10));

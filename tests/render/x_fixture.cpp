@@ -8,7 +8,6 @@
 #include "app/theme.h"
 #include "tests/support/xvfb.h"
 #include "toolkit/render/rounded_style.h"
-#include "toolkit/render/x_errors.h"
 
 static Display* test_display = nullptr;
 
@@ -29,7 +28,14 @@ void XTest::SetUp() {
     dpy = test_display;
     gc = DefaultGC(dpy, DefaultScreen(dpy));
     use_dark_rounding();
-    clear_x_error();
+    restart_errors();
+}
+
+XErrorRecord XTest::first_error(int request_code) {
+    XSync(dpy, False);
+    XErrorRecord error;
+    if (!x_error_since(errors_from, error, request_code)) error = XErrorRecord{};
+    return error;
 }
 
 void XTest::TearDown() {

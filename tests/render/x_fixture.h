@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "toolkit/render/rgb.h"
+#include "toolkit/render/x_errors.h"
 
 // 0x00RRGGBB of a 24-bit TrueColor pixel.
 inline uint32_t word_of(const Rgb& c) {
@@ -36,7 +37,12 @@ class XTest : public ::testing::Test {
     // 0x00RRGGBB words of an area that must be viewable.
     std::vector<uint32_t> read_area(Drawable d, int x, int y, int w, int h);
     uint32_t pixel_at(Drawable d, int x, int y) { return read_area(d, x, y, 1, 1)[0]; }
+    // After a round trip, the first X error since SetUp or the last restart_errors (of requests
+    // with this major opcode when it is not -1); error_code 0 when there is none.
+    XErrorRecord first_error(int request_code = -1);
+    void restart_errors() { errors_from = mark_x_requests(dpy); }
 
   private:
     std::vector<Window> windows;
+    XRequestMark errors_from;
 };

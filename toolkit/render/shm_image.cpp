@@ -11,6 +11,7 @@
 #include <X11/Xlibint.h>  // XESetCloseDisplay
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
+#include <X11/extensions/shmproto.h>  // X_ShmPutImage
 #include <sys/ipc.h>
 #include <sys/shm.h>
 #include <sys/socket.h>
@@ -32,7 +33,7 @@ struct DisplayShm {
     XShmSegmentInfo segment{};
     bool attached = false;
     std::size_t size = 0;
-    unsigned long seen_serial = 0;  // errors up to this request are accounted for
+    XRequestMark first_put;  // display null until the first put
     DisplayShm* next = nullptr;
 };
 
@@ -45,14 +46,44 @@ DisplayShm* find_display(Display* dpy) {
     return nullptr;
 }
 
+// Makes a segment of size bytes and attaches it on both sides. False when this process cannot
+// have it or the server refuses it; nothing is left of it then.
+bool attach_segment(Display* dpy, std::size_t size, XShmSegmentInfo& segment) {
+    segment = XShmSegmentInfo{};
+    const int id = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
+    if (id < 0) return false;
+    void* addr = shmat(id, nullptr, 0);
+    // Marked for removal at once, before any request that could end the process: it goes away
+    // with the last detach however the process ends. (Linux lets the server attach it still.)
+    shmctl(id, IPC_RMID, nullptr);
+    if (addr == reinterpret_cast<void*>(-1)) return false;
+    segment.shmid = id;
+    segment.shmaddr = static_cast<char*>(addr);
+    segment.readOnly = False;
+    // Locked from the mark to the request, so that no other thread's request takes its serial.
+    XLockDisplay(dpy);
+    const XRequestMark attach = mark_x_requests(dpy);
+    const Bool sent = XShmAttach(dpy, &segment);
+    XUnlockDisplay(dpy);
+    XSync(dpy, False);
+    if (sent && !x_request_failed(attach)) return true;
+    shmdt(addr);
+    segment = XShmSegmentInfo{};
+    return false;
+}
+
+void detach_segment(Display* dpy, XShmSegmentInfo& segment, bool server_alive) {
+    if (server_alive) {
+        XShmDetach(dpy, &segment);
+        XSync(dpy, False);  // the server is done with the pixels before they go
+    }
+    shmdt(segment.shmaddr);
+    segment = XShmSegmentInfo{};
+}
+
 void detach(DisplayShm& s, bool server_alive) {
     if (!s.attached) return;
-    if (server_alive) {
-        XShmDetach(s.dpy, &s.segment);
-        XSync(s.dpy, False);  // the server is done with the pixels before they go
-    }
-    shmdt(s.segment.shmaddr);
-    s.segment = XShmSegmentInfo{};
+    detach_segment(s.dpy, s.segment, server_alive);
     s.attached = false;
     s.size = 0;
 }
@@ -82,37 +113,10 @@ bool connection_is_local(Display* dpy) {
     return addr.ss_family == AF_UNIX;
 }
 
-int attach_failed_count = 0;
-int note_attach_error(Display*, XErrorEvent*) {
-    ++attach_failed_count;
-    return 0;
-}
-
-// Makes and attaches a segment of at least size bytes. False when the server refuses it.
+// A segment of at least size bytes in place of the display's old one. False when refused.
 bool attach(DisplayShm& s, std::size_t size) {
     detach(s, true);
-    int id = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
-    if (id < 0) return false;
-    void* addr = shmat(id, nullptr, 0);
-    // Marked for removal at once, before any request that could end the process: it goes away
-    // with the last detach however the process ends. (Linux lets the server attach it still.)
-    shmctl(id, IPC_RMID, nullptr);
-    if (addr == reinterpret_cast<void*>(-1)) return false;
-    s.segment.shmid = id;
-    s.segment.shmaddr = static_cast<char*>(addr);
-    s.segment.readOnly = False;
-    // A refused attach must not end the process, whatever handler the program has.
-    XSync(s.dpy, False);
-    attach_failed_count = 0;
-    XErrorHandler previous = XSetErrorHandler(note_attach_error);
-    const Bool sent = XShmAttach(s.dpy, &s.segment);
-    XSync(s.dpy, False);
-    XSetErrorHandler(previous);
-    if (!sent || attach_failed_count > 0) {
-        shmdt(addr);
-        s.segment = XShmSegmentInfo{};
-        return false;
-    }
+    if (!attach_segment(s.dpy, size, s.segment)) return false;
     s.attached = true;
     s.size = size;
     return true;
@@ -143,10 +147,10 @@ DisplayShm* shared_for(Display* dpy) {
             s->state = ShmState::Unusable;
         }
     }
-    // An error from an earlier shared request (e.g. an asynchronous put) ends the shared path.
-    const XErrorRecord e = last_x_error();
-    if (s->state == ShmState::Usable && e.count > 0 && e.request_code == s->major_opcode &&
-        e.serial > s->seen_serial)
+    // A shared put is not waited for: an error from an earlier one ends the shared path.
+    XErrorRecord e;
+    if (s->state == ShmState::Usable && s->first_put.display &&
+        x_error_since(s->first_put, e, s->major_opcode, X_ShmPutImage))
         give_up(*s);
     return s->state == ShmState::Usable ? s : nullptr;
 }
@@ -192,7 +196,6 @@ AreaImage read_area(Display* dpy, Drawable d, int x, int y, int w, int h) {
     image->data = nullptr;  // the segment is not the image's to free
     XDestroyImage(image);
     // A failed shared read of an area the plain read can give means the shared path is broken.
-    s->seen_serial = last_x_error().serial;
     AreaImage plain = read_plain(dpy, d, x, y, w, h);
     if (plain.image) give_up(*s);
     return plain;
@@ -204,8 +207,10 @@ void put_area(Display* dpy, Drawable d, GC gc, const AreaImage& area, int x, int
                    h = static_cast<unsigned>(area.image->height);
     if (area.shared) {
         DisplayShm* s = find_display(dpy);
-        if (s && s->attached && area.image->data == s->segment.shmaddr)
+        if (s && s->attached && area.image->data == s->segment.shmaddr) {
+            if (!s->first_put.display) s->first_put = mark_x_requests(dpy);
             XShmPutImage(dpy, d, gc, area.image, 0, 0, x, y, w, h, False);
+        }
         return;
     }
     XPutImage(dpy, d, gc, area.image, 0, 0, x, y, w, h);
@@ -219,16 +224,41 @@ void release_area(AreaImage& area) {
     area = AreaImage{};
 }
 
-bool area_reads_shared(Display* dpy) {
-    const DisplayShm* s = find_display(dpy);
-    return shared_allowed && s && s->state == ShmState::Usable && s->attached;
-}
-
 void allow_shared_areas(bool allow) {
     shared_allowed = allow;
     if (allow) return;
     for (DisplayShm* s = displays; s; s = s->next) detach(*s, true);
 }
+
+namespace {
+
+// Reads image's size of d at (0, 0) into image over segment (image's own, not attached yet),
+// which is gone again when this returns, and gives the pixels in a plain image of the same
+// layout, which XDestroyImage frees whole. Null when the segment is refused or the read fails.
+XImage* read_through_own_segment(Display* dpy, Drawable d, XImage* image,
+                                 XShmSegmentInfo& segment) {
+    const std::size_t size = static_cast<std::size_t>(image->bytes_per_line) * image->height;
+    char* copy = static_cast<char*>(std::malloc(size));
+    if (!copy || !attach_segment(dpy, size, segment)) {
+        std::free(copy);
+        return nullptr;
+    }
+    image->data = segment.shmaddr;
+    const bool read = XShmGetImage(dpy, d, image, 0, 0, AllPlanes);
+    if (read) std::memcpy(copy, segment.shmaddr, size);
+    detach_segment(dpy, segment, true);
+    image->data = nullptr;
+    XImage* plain = nullptr;
+    if (read)
+        plain = XCreateImage(
+            dpy, DefaultVisual(dpy, DefaultScreen(dpy)), static_cast<unsigned>(image->depth),
+            ZPixmap, 0, copy, static_cast<unsigned>(image->width),
+            static_cast<unsigned>(image->height), image->bitmap_pad, image->bytes_per_line);
+    if (!plain) std::free(copy);
+    return plain;
+}
+
+}  // namespace
 
 XImage* read_whole_shared(Display* dpy, Drawable d, int w, int h) {
     if (!shared_allowed || w <= 0 || h <= 0 || !connection_is_local(dpy) ||
@@ -239,47 +269,11 @@ XImage* read_whole_shared(Display* dpy, Drawable d, int w, int h) {
     unsigned int dw, dh, bw, depth;
     if (!XGetGeometry(dpy, d, &root, &gx, &gy, &dw, &dh, &bw, &depth)) return nullptr;
     XShmSegmentInfo segment{};
-    const int screen = DefaultScreen(dpy);
-    XImage* image = XShmCreateImage(dpy, DefaultVisual(dpy, screen), depth, ZPixmap, nullptr,
-                                    &segment, static_cast<unsigned>(w), static_cast<unsigned>(h));
+    XImage* image =
+        XShmCreateImage(dpy, DefaultVisual(dpy, DefaultScreen(dpy)), depth, ZPixmap, nullptr,
+                        &segment, static_cast<unsigned>(w), static_cast<unsigned>(h));
     if (!image) return nullptr;
-    const std::size_t size = static_cast<std::size_t>(image->bytes_per_line) * image->height;
-    char* copy = static_cast<char*>(std::malloc(size));
-    const int id = copy ? shmget(IPC_PRIVATE, size, IPC_CREAT | 0600) : -1;
-    void* addr = id < 0 ? reinterpret_cast<void*>(-1) : shmat(id, nullptr, 0);
-    if (id >= 0) shmctl(id, IPC_RMID, nullptr);  // gone with the last detach, however it ends
-    if (addr == reinterpret_cast<void*>(-1)) {
-        std::free(copy);
-        XDestroyImage(image);
-        return nullptr;
-    }
-    segment.shmid = id;
-    segment.shmaddr = static_cast<char*>(addr);
-    segment.readOnly = False;
-    image->data = segment.shmaddr;
-
-    const int errors_before = last_x_error().count;
-    const unsigned long first = NextRequest(dpy);
-    bool ok = XShmAttach(dpy, &segment);
-    XSync(dpy, False);
-    const XErrorRecord e = last_x_error();
-    const bool attached = ok && !(e.count != errors_before && e.serial >= first);
-    ok = attached && XShmGetImage(dpy, d, image, 0, 0, AllPlanes);
-    if (attached) {
-        XShmDetach(dpy, &segment);
-        XSync(dpy, False);  // the server is done with the segment
-    }
-    // The pixels move to a plain image of the same layout, which XDestroyImage frees whole.
-    XImage* plain = nullptr;
-    if (ok) {
-        std::memcpy(copy, segment.shmaddr, size);
-        plain = XCreateImage(dpy, DefaultVisual(dpy, screen), depth, ZPixmap, 0, copy,
-                             static_cast<unsigned>(w), static_cast<unsigned>(h), image->bitmap_pad,
-                             image->bytes_per_line);
-    }
-    shmdt(addr);
-    image->data = nullptr;
+    XImage* plain = read_through_own_segment(dpy, d, image, segment);
     XDestroyImage(image);
-    if (!plain) std::free(copy);
     return plain;
 }

@@ -1,7 +1,8 @@
 // Reading a drawable's area back, and putting it again, over MIT-SHM where the X server offers
 // it on a local connection: the server copies straight into a segment both sides map, instead
 // of sending the pixels through the socket. Where it cannot (no extension, refused, a remote
-// display, an X error on the shared path) the same calls use XGetImage and XPutImage.
+// display, an X error on the shared path) the same calls use XGetImage and XPutImage. A refused
+// segment is told by its error: install_x_error_handler first.
 #pragma once
 
 #include <X11/Xlib.h>
@@ -22,9 +23,6 @@ void put_area(Display* dpy, Drawable d, GC gc, const AreaImage& area, int x, int
 // Frees the image (a shared one's segment stays with the display for the next read).
 void release_area(AreaImage& area);
 
-// Whether reads on dpy go through a shared segment now (false before the first read).
-bool area_reads_shared(Display* dpy);
-
 // Switches the shared path off (false) or back on for every display; on by default. Segments
 // already made are dropped.
 void allow_shared_areas(bool allow);
@@ -33,5 +31,5 @@ void allow_shared_areas(bool allow);
 // XDestroyImage), read over a segment of its own that is gone when the call returns: for a
 // thread that holds the display lock while another one draws. Null when the shared path
 // cannot be used (no extension, a remote display, a segment refused, an error on the way):
-// then XGetImage is the way. Needs install_x_error_handler.
+// then XGetImage is the way.
 XImage* read_whole_shared(Display* dpy, Drawable d, int w, int h);
