@@ -54,12 +54,7 @@ static void paint_frame_into(Pixmap pixmap, int width, int height) {
                        static_cast<unsigned>(h));
     };
     clear(0, 0, width, height);
-    for (const FrameStep& step : frame_steps()) {
-        if (step.paint)
-            step.paint();
-        else
-            clear(step.x, step.y, step.width, step.height);
-    }
+    paint_steps(frame_steps(), clear);
     for (Widget* w : widgets) w->window = main_window;
 }
 

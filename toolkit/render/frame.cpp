@@ -33,15 +33,22 @@ static void snapshot_window(Display* dpy, Window window) {
     back_buffer.valid = true;
 }
 
-void render_frame(Display* dpy, Window window, const std::vector<FrameStep>& steps) {
-    XClearWindow(dpy, window);
+void paint_steps(const std::vector<FrameStep>& steps,
+                 const std::function<void(int, int, int, int)>& clear_strip) {
     for (const FrameStep& step : steps) {
         if (step.paint)
             step.paint();
         else
-            XClearArea(dpy, window, step.x, step.y, static_cast<unsigned>(step.width),
-                       static_cast<unsigned>(step.height), False);
+            clear_strip(step.x, step.y, step.width, step.height);
     }
+}
+
+void render_frame(Display* dpy, Window window, const std::vector<FrameStep>& steps) {
+    XClearWindow(dpy, window);
+    paint_steps(steps, [&](int x, int y, int width, int height) {
+        XClearArea(dpy, window, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height),
+                   False);
+    });
     XFlush(dpy);
     snapshot_window(dpy, window);
 }

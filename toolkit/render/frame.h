@@ -27,7 +27,12 @@ extern BackBuffer back_buffer;
 // Set by the first Expose: before the window has been shown no snapshot is taken.
 extern bool expose_seen;
 
-// Clears the window, runs the steps in order, flushes and (Dirty/Retained, window viewable)
+// Runs the steps in order, clearing each strip with clear_strip(x, y, width, height): the one
+// walk over a frame's steps, whatever it is painted into.
+void paint_steps(const std::vector<FrameStep>& steps,
+                 const std::function<void(int, int, int, int)>& clear_strip);
+
+// Clears the window, paints the steps on it, flushes and (Dirty/Retained, window viewable)
 // copies the window into the back buffer.
 void render_frame(Display* dpy, Window window, const std::vector<FrameStep>& steps);
 
