@@ -2,7 +2,10 @@
 // the check box run their actions, echo each result on stdout and show it in the window.
 #include "tests/gui/gui_fixture.h"
 
+#include <X11/Xproto.h>
 #include <X11/keysym.h>
+
+#include "tests/gui/request_recorder.h"
 
 namespace {
 
@@ -70,6 +73,36 @@ TEST_F(GuiInput, ButtonsEntryAndCheckBoxRunTheirActions) {
     EXPECT_EQ(close_gui(gui, window), 0);
     EXPECT_EQ(count_of(gui.out(), example_report), 2);
     EXPECT_EQ(gui.err(), bad_top);
+}
+
+// One click on "Scan processes" paints three frames: the pressed face, the one the callback
+// paints after the scan, and the one the event loop paints for the taken release. With soft
+// shapes on, none of them makes or frees a graphics context: the ones the shapes fill with
+// are kept from the first frame on.
+TEST_F(GuiInput, ScanClickPaintsThreeFramesAndKeepsItsGraphicsContexts) {
+    GuiProcess gui;
+    Window window = start_gui(gui, {"--theme", "github-dark"});
+    ASSERT_NE(window, 0u) << gui.err();
+    ASSERT_TRUE(wait_events_handled(dpy, window, 20)) << gui.err();  // the launch is done
+    RequestRecorder recorder;
+    std::string error;
+    ASSERT_TRUE(recorder.start(display_name, window, error)) << error;
+
+    click(dpy, window, 100, 99);
+    // Answered from the snapshot once every event before it has been handled.
+    send_full_expose(dpy, window);
+    ASSERT_TRUE(wait_until(
+        [&] {
+            recorder.pump();
+            return recorder.copies_into(window) > 0;
+        },
+        20));
+    EXPECT_EQ(recorder.window_clears, 3);
+    EXPECT_EQ(recorder.count(X_CreateGC), 0);
+    EXPECT_EQ(recorder.count(X_FreeGC), 0);
+    recorder.stop();
+    EXPECT_EQ(close_gui(gui, window), 0);
+    EXPECT_EQ(count_of(gui.out(), report_head), 2) << gui.out();
 }
 
 }  // namespace
