@@ -163,6 +163,200 @@ void note_visible(ShapeImage& img, int k, const uint32_t* row) {
 
 }  // namespace
 
+namespace {
+
+// Terms of a column beyond the sides (px > 0), valid in every row with py, qs <= 0.
+struct Column {
+    bool cached = false;
+    double a_sh = 0, cov = 0, d = 0;
+};
+
+// Columns [lo, hi) of a row; empty when hi <= lo.
+struct Span {
+    int lo = 0, hi = 0;
+};
+
+// What one row's words depend on besides the column.
+struct RowTerms {
+    int y;
+    const Rgb& colour;
+    double py, qs;
+    bool level;            // level with the straight sides: their columns' terms are cached
+    bool sides_as_before;  // and the scratch row still holds their words from the row above
+};
+
+// Works out the rows of one shape's ARGB image: what is known once for the shape, and the
+// state carried from one row to the next.
+struct ArgbRows {
+    const Raster& ras;
+    const ShapeImage& img;  // its interior is set before the first row
+    double hw, hh, r;
+    bool shadow;
+    // beyond these offsets coverage and shadow are surely 0 (a pixel's slack on each)
+    double box_reach, shadow_reach;
+    std::vector<Column> side;
+    int side_row = -1;  // a row level with the straight sides, -1 when there is none
+    // the columns between the straight sides, [mid_lo, mid_hi): px <= 0
+    int mid_lo = 0, mid_hi = 0;
+    // The row colour of the last row level with the straight sides, while the scratch row
+    // still holds its words: a gradient repeats each colour over many rows.
+    bool after_level_row = false;
+    Rgb level_colour;
+
+    ArgbRows(const Raster& raster, const ShapeImage& image);
+    double px_of(int x) const { return std::fabs(x + 0.5 - hw) - (hw - r); }
+    double py_of(int y) const { return std::fabs(y + 0.5 - hh) - (hh - r); }
+    double qs_of(int y) const { return std::fabs(y - ras.key.shadow_dy + 0.5 - hh) - (hh - r); }
+    bool clear_of(double p, double q, double qs) const {
+        return std::max(p, q) > box_reach && (!shadow || std::max(p, qs) > shadow_reach);
+    }
+    // Works out row k into row; false for a row known to be transparent throughout.
+    bool paint(int k, uint32_t* row);
+
+  private:
+    void cache_side_columns();
+    void find_middle_columns();
+    // Above and below the straight sides, every column between them (px <= 0) is as far from
+    // the box, and from its shadow, as the row is: one word for all of them. The run it
+    // filled, or an empty one.
+    Span fill_flat_run(const RowTerms& t, uint32_t* row) const;
+    // The left half of the row but for the interior and the flat run.
+    void paint_left_half(const RowTerms& t, Span in, Span flat, uint32_t* row) const;
+};
+
+ArgbRows::ArgbRows(const Raster& raster, const ShapeImage& image)
+    : ras(raster),
+      img(image),
+      hw(raster.key.w / 2.0),
+      hh(raster.key.h / 2.0),
+      r(raster.key.radius),
+      shadow(raster.key.shadow_opacity > 0) {
+    const double blur = ras.key.shadow_blur > 0 ? ras.key.shadow_blur : 1;
+    box_reach = r + 1.5;
+    shadow_reach = r + 0.5 * blur + 1.0;
+    cache_side_columns();
+    find_middle_columns();
+}
+
+void ArgbRows::cache_side_columns() {
+    side.resize(static_cast<size_t>(ras.width));
+    for (int k = 0; k < ras.height && side_row < 0; k++) {
+        const int y = k - ras.margin;
+        if (py_of(y) <= 0 && (!shadow || qs_of(y) <= 0)) side_row = y;
+    }
+    if (side_row < 0) return;
+    for (int i = 0; i < ras.width; i++) {
+        const int x = i - ras.margin;
+        if (px_of(x) <= 0) continue;
+        Column& c = side[static_cast<size_t>(i)];
+        c.cached = true;
+        ras.terms(x, side_row, c.a_sh, c.cov, c.d);
+    }
+}
+
+void ArgbRows::find_middle_columns() {
+    while (mid_lo < ras.width && px_of(mid_lo - ras.margin) > 0) mid_lo++;
+    mid_hi = mid_lo;
+    while (mid_hi < ras.width && px_of(mid_hi - ras.margin) <= 0) mid_hi++;
+}
+
+Span ArgbRows::fill_flat_run(const RowTerms& t, uint32_t* row) const {
+    if (mid_hi <= mid_lo || t.py <= 0 || (shadow && t.qs <= 0)) return Span{};
+    double a_sh, cov, d;
+    ras.terms(mid_lo - ras.margin, t.y, a_sh, cov, d);
+    fill_words(row + mid_lo, static_cast<size_t>(mid_hi - mid_lo),
+               argb_word(ras, t.colour, a_sh, cov, d));
+    return Span{mid_lo, mid_hi};
+}
+
+void ArgbRows::paint_left_half(const RowTerms& t, Span in, Span flat, uint32_t* row) const {
+    // Locals, which neither the stores into row nor the calls can change: the loop keeps
+    // them in registers.
+    const int half = (ras.width + 1) / 2, margin = ras.margin, y = t.y;
+    const double py = t.py, qs = t.qs;
+    const bool level = t.level, sides_as_before = t.sides_as_before;
+    const Rgb& rc = t.colour;
+    const Column* const columns = side.data();
+    for (int i = 0; i < half; i++) {
+        if (i == in.lo && in.hi > in.lo) {
+            i = in.hi - 1;
+            continue;
+        }
+        if (i >= flat.lo && i < flat.hi) {
+            i = flat.hi - 1;
+            continue;
+        }
+        const int x = i - margin;
+        const Column& c = columns[i];
+        if (level && c.cached) {
+            if (!sides_as_before) row[i] = argb_word(ras, rc, c.a_sh, c.cov, c.d);
+            continue;
+        }
+        if (clear_of(px_of(x), py, qs)) {
+            row[i] = 0u;
+            continue;
+        }
+        double a_sh, cov, d;
+        ras.terms(x, y, a_sh, cov, d);
+        row[i] = argb_word(ras, rc, a_sh, cov, d);
+    }
+}
+
+bool ArgbRows::paint(int k, uint32_t* row) {
+    const int y = k - ras.margin;
+    const Rgb& rc = ras.rows[k];
+    const double py = py_of(y), qs = qs_of(y);
+    if (py > box_reach && (!shadow || qs > shadow_reach)) {  // all transparent
+        fill_words(row, static_cast<size_t>(ras.width), 0u);
+        after_level_row = false;
+        return false;
+    }
+    const bool level = side_row >= 0 && py <= 0 && (!shadow || qs <= 0);
+    const RowTerms t{y, rc, py, qs, level, level && after_level_row && rc == level_colour};
+    after_level_row = level;
+    level_colour = rc;
+    // The interior of this row in image columns (empty off the middle rows) is not stored:
+    // its row's word goes to interior_words.
+    const Span in = crosses_interior(img, k) ? Span{img.opaque_x0, img.opaque_x1} : Span{};
+    const Span flat = fill_flat_run(t, row);
+    // Columns i and width - 1 - i lie as far from the box's vertical axis (px is the same,
+    // exactly: the offsets are halves), so they get the same word: the left half is worked
+    // out and the right half, beyond what the fills above set, copied from it.
+    paint_left_half(t, in, flat, row);
+    const int width = ras.width;
+    int right_from = (width + 1) / 2;
+    if (in.hi > in.lo) right_from = std::max(right_from, in.hi);
+    if (flat.hi > flat.lo) right_from = std::max(right_from, flat.hi);
+    for (int i = right_from; i < width; i++) row[i] = row[width - 1 - i];
+    return true;
+}
+
+// The rows that have an interior, and its columns: the opaque rectangle of the image.
+void set_interior(ShapeImage& img, const Raster& ras) {
+    const ShapeKey& key = ras.key;
+    const int side_px = std::max(key.radius, key.border_px);
+    const int inner_lo = ras.margin + side_px + 1;
+    const int inner_hi = std::max(inner_lo, ras.margin + key.w - side_px - 1);
+    if (inner_hi <= inner_lo || key.h - 2 * key.border_px - 2 <= 0) return;
+    img.opaque_x0 = inner_lo;
+    img.opaque_x1 = inner_hi;
+    img.opaque_y0 = ras.margin + key.border_px + 1;
+    img.opaque_y1 = ras.margin + key.h - key.border_px - 1;
+}
+
+// Appends row k, worked out in row, to the image: a row across the interior without it.
+void append_row(ShapeImage& img, int k, const std::vector<uint32_t>& row, const Rgb& colour) {
+    if (!crosses_interior(img, k)) {
+        img.pixels.insert(img.pixels.end(), row.begin(), row.end());
+        return;
+    }
+    img.pixels.insert(img.pixels.end(), row.begin(), row.begin() + img.opaque_x0);
+    img.pixels.insert(img.pixels.end(), row.begin() + img.opaque_x1, row.end());
+    img.interior_words.push_back(0xFF000000u | rgb_word(colour));
+}
+
+}  // namespace
+
 // Most of the image needs no distance at all: pixels far enough outside both the box and its
 // shadow are transparent (a distance is never less than its larger offset), and in the rows
 // level with the straight sides a pixel beyond them has the same terms in every row, so they
@@ -175,139 +369,19 @@ ShapeImage render_shape_argb(const ShapeKey& key) {
     img.margin = ras.margin;
     img.width = ras.width;
     img.height = ras.height;
-    // Each row is worked out in a scratch row that stays in the cache, every stored word of it
-    // written, and then appended: the image's memory is written once, never cleared first.
-    std::vector<uint32_t> scratch(static_cast<size_t>(ras.width));
-
-    const double hw = key.w / 2.0, hh = key.h / 2.0, r = key.radius;
-    const bool shadow = key.shadow_opacity > 0;
-    const double blur = key.shadow_blur > 0 ? key.shadow_blur : 1;
-    // beyond these offsets coverage and shadow are surely 0 (a pixel's slack on each)
-    const double box_reach = r + 1.5, shadow_reach = r + 0.5 * blur + 1.0;
-    auto px_of = [&](int x) { return std::fabs(x + 0.5 - hw) - (hw - r); };
-    auto py_of = [&](int y) { return std::fabs(y + 0.5 - hh) - (hh - r); };
-    auto qs_of = [&](int y) { return std::fabs(y - key.shadow_dy + 0.5 - hh) - (hh - r); };
-    auto clear_of = [&](double p, double q, double qs) {
-        return std::max(p, q) > box_reach && (!shadow || std::max(p, qs) > shadow_reach);
-    };
-
-    // Terms of the columns beyond the sides (px > 0), valid in every row with py, qs <= 0.
-    struct Column {
-        bool cached = false;
-        double a_sh = 0, cov = 0, d = 0;
-    };
-    std::vector<Column> side(static_cast<size_t>(ras.width));
-    int side_row = -1;
-    for (int k = 0; k < ras.height && side_row < 0; k++) {
-        const int y = k - ras.margin;
-        if (py_of(y) <= 0 && (!shadow || qs_of(y) <= 0)) side_row = y;
-    }
-    if (side_row >= 0) {
-        for (int i = 0; i < ras.width; i++) {
-            const int x = i - ras.margin;
-            if (px_of(x) <= 0) continue;
-            Column& c = side[static_cast<size_t>(i)];
-            c.cached = true;
-            ras.terms(x, side_row, c.a_sh, c.cov, c.d);
-        }
-    }
-
-    // the columns between the straight sides, [mid_lo, mid_hi): px <= 0
-    int mid_lo = 0, mid_hi = 0;
-    while (mid_lo < ras.width && px_of(mid_lo - ras.margin) > 0) mid_lo++;
-    mid_hi = mid_lo;
-    while (mid_hi < ras.width && px_of(mid_hi - ras.margin) <= 0) mid_hi++;
-
-    // The rows that have an interior, and its columns: the opaque rectangle of the image.
-    const int side_px = std::max(key.radius, key.border_px);
-    const int inner_lo = ras.margin + side_px + 1;
-    const int inner_hi = std::max(inner_lo, ras.margin + key.w - side_px - 1);
-    if (inner_hi > inner_lo && key.h - 2 * key.border_px - 2 > 0) {
-        img.opaque_x0 = inner_lo;
-        img.opaque_x1 = inner_hi;
-        img.opaque_y0 = ras.margin + key.border_px + 1;
-        img.opaque_y1 = ras.margin + key.h - key.border_px - 1;
-    }
+    set_interior(img, ras);
     img.pixels.reserve(row_offset(img, ras.height));
     img.interior_words.reserve(static_cast<size_t>(img.opaque_y1 - img.opaque_y0));
 
-    // The row colour of the last row level with the straight sides, while the scratch row
-    // still holds its words: a gradient repeats each colour over many rows.
-    bool after_level_row = false;
-    Rgb level_colour;
-    // Works out row k into row; false for a row known to be transparent throughout.
-    const auto paint_row = [&](int k, uint32_t* row) {
-        const int y = k - ras.margin;
-        const Rgb& rc = ras.rows[k];
-        const double py = py_of(y), qs = qs_of(y);
-        if (py > box_reach && (!shadow || qs > shadow_reach)) {  // all transparent
-            fill_words(row, static_cast<size_t>(ras.width), 0u);
-            after_level_row = false;
-            return false;
-        }
-        const bool level = side_row >= 0 && py <= 0 && (!shadow || qs <= 0);
-        const bool sides_as_before = level && after_level_row && rc == level_colour;
-        after_level_row = level;
-        level_colour = rc;
-        // the interior of this row, [in_lo, in_hi) in image columns (empty off the middle rows)
-        const bool interior = crosses_interior(img, k);
-        const int in_lo = interior ? img.opaque_x0 : 0, in_hi = interior ? img.opaque_x1 : 0;
-        // Above and below the straight sides, every column between them (px <= 0) is as far
-        // from the box, and from its shadow, as the row is: one word for all of them.
-        int flat_lo = 0, flat_hi = 0;
-        if (mid_hi > mid_lo && py > 0 && (!shadow || qs > 0)) {
-            double a_sh, cov, d;
-            ras.terms(mid_lo - ras.margin, y, a_sh, cov, d);
-            fill_words(row + mid_lo, static_cast<size_t>(mid_hi - mid_lo),
-                       argb_word(ras, rc, a_sh, cov, d));
-            flat_lo = mid_lo;
-            flat_hi = mid_hi;
-        }
-        // the interior itself is not stored: its row's word goes to interior_words
-        // Columns i and width - 1 - i lie as far from the box's vertical axis (px is the same,
-        // exactly: the offsets are halves), so they get the same word: the left half is worked
-        // out and the right half, beyond what the fills above set, copied from it.
-        const int half = (ras.width + 1) / 2;
-        for (int i = 0; i < half; i++) {
-            if (i == in_lo && in_hi > in_lo) {
-                i = in_hi - 1;
-                continue;
-            }
-            if (i >= flat_lo && i < flat_hi) {
-                i = flat_hi - 1;
-                continue;
-            }
-            const int x = i - ras.margin;
-            const Column& c = side[static_cast<size_t>(i)];
-            if (level && c.cached) {
-                if (!sides_as_before) row[i] = argb_word(ras, rc, c.a_sh, c.cov, c.d);
-                continue;
-            }
-            if (clear_of(px_of(x), py, qs)) {
-                row[i] = 0u;
-                continue;
-            }
-            double a_sh, cov, d;
-            ras.terms(x, y, a_sh, cov, d);
-            row[i] = argb_word(ras, rc, a_sh, cov, d);
-        }
-        int right_from = half;
-        if (in_hi > in_lo) right_from = std::max(right_from, in_hi);
-        if (flat_hi > flat_lo) right_from = std::max(right_from, flat_hi);
-        for (int i = right_from; i < ras.width; i++) row[i] = row[ras.width - 1 - i];
-        return true;
-    };
+    // Each row is worked out in a scratch row that stays in the cache, every stored word of it
+    // written, and then appended: the image's memory is written once, never cleared first.
+    std::vector<uint32_t> scratch(static_cast<size_t>(ras.width));
+    ArgbRows rows(ras, img);
     img.visible_x0 = ras.width;
     img.visible_y0 = ras.height;
     for (int k = 0; k < ras.height; k++) {
-        if (paint_row(k, scratch.data())) note_visible(img, k, scratch.data());
-        if (!crosses_interior(img, k)) {
-            img.pixels.insert(img.pixels.end(), scratch.begin(), scratch.end());
-            continue;
-        }
-        img.pixels.insert(img.pixels.end(), scratch.begin(), scratch.begin() + img.opaque_x0);
-        img.pixels.insert(img.pixels.end(), scratch.begin() + img.opaque_x1, scratch.end());
-        img.interior_words.push_back(0xFF000000u | rgb_word(ras.rows[k]));
+        if (rows.paint(k, scratch.data())) note_visible(img, k, scratch.data());
+        append_row(img, k, scratch, ras.rows[k]);
     }
     if (img.visible_x1 <= img.visible_x0) img.visible_x0 = img.visible_y0 = 0;  // none at all
     return img;
