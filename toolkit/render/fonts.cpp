@@ -1,7 +1,6 @@
 #include <functional>
 #include <map>
 #include <string>
-#include <vector>
 
 #include "toolkit/render/rounded_style.h"
 #include "toolkit/render/text.h"
@@ -23,24 +22,21 @@ struct FontKeyLess {
 
 }  // namespace
 
-// Only successful loads.
-static std::map<FontKey, XFontStruct*, FontKeyLess> font_cache;
-
-// Every font ever loaded, cached or not: fonts are never freed (closing the display releases
-// them), and this list, never destroyed, keeps them the program's until it ends.
-static std::vector<XFontStruct*>& loaded_fonts = *new std::vector<XFontStruct*>;
+// Every font loaded successfully, cached or not (with the cache off, a name holds one entry
+// for each load), and the cache itself: fonts are never freed (closing the display releases
+// them), and this map, never destroyed, keeps them the program's until it ends.
+static std::multimap<FontKey, XFontStruct*, FontKeyLess>& font_cache =
+    *new std::multimap<FontKey, XFontStruct*, FontKeyLess>;
 
 XFontStruct* load_font(Display* dpy, const std::string& name) {
     if (name.empty()) return nullptr;
-    const bool caching = !cache_disabled();
     FontKey key{dpy, name};
-    if (caching) {
+    if (!cache_disabled()) {
         auto hit = font_cache.find(key);
         if (hit != font_cache.end()) return hit->second;
     }
     XFontStruct* font = XLoadQueryFont(dpy, name.c_str());
-    if (font) loaded_fonts.push_back(font);
-    if (font && caching) font_cache.emplace(std::move(key), font);
+    if (font) font_cache.emplace(std::move(key), font);
     return font;
 }
 
