@@ -156,7 +156,7 @@ CapturePreparation request_painted_frame(Display* display, Window window, std::s
     return take_answer(error);
 }
 
-bool capture_painted_frame_png(Display* display, Window window, int, int, const std::string& path,
+bool capture_painted_frame_png(Display* display, Window window, const std::string& path,
                                std::string& error) {
     Pixmap pixmap = 0;
     int width = 0, height = 0;

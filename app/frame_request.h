@@ -29,7 +29,7 @@ void end_frame_requests();
 CapturePreparation request_painted_frame(Display* display, Window window, std::string& error);
 
 // Sampler thread, under the display lock, after request_painted_frame gave ready: grabs the
-// painted pixmap in the window's visual and colour map, writes the PNG, frees the pixmap.
-// capture_window_png's contract and errors; width and height are the pixmap's own.
-bool capture_painted_frame_png(Display* display, Window window, int width, int height,
-                               const std::string& path, std::string& error);
+// painted pixmap, at its own size, in the window's visual and colour map, writes the PNG,
+// frees the pixmap. capture_window_png's contract and errors.
+bool capture_painted_frame_png(Display* display, Window window, const std::string& path,
+                               std::string& error);

@@ -178,7 +178,7 @@ static void take_screenshot(Display* display, Window window, const SamplerSettin
         if (prepared == CapturePreparation::dropped) return;
         if (prepared == CapturePreparation::ready) {
             XLockDisplay(display);
-            written = settings.capture(display, window, 0, 0, settings.screenshot_path, error);
+            written = settings.capture(display, window, settings.screenshot_path, error);
             XUnlockDisplay(display);
         }
     }

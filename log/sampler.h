@@ -3,10 +3,10 @@
 // and SIGHUP.
 // The schedule runs on a SamplerClock, so that tests can drive it without waiting.
 //
-// gui_main fills sampler_settings, calls start_sampler before mapping its window, and closes
-// the display with close_display_guarded so that a pending screenshot never touches a
-// closed connection. The thread ends the process itself with _exit, after writing the log's
-// shutdown row.
+// The GUI's start-up (start_gui) fills sampler_settings and calls start_sampler before mapping
+// its window; gui_main closes the display with close_display_guarded so that a pending
+// screenshot never touches a closed connection. The thread ends the process itself with _exit,
+// after writing the log's shutdown row.
 #pragma once
 
 #include <X11/Xlib.h>
@@ -16,9 +16,10 @@
 #include <string_view>
 #include <vector>
 
-// capture_window_png's shape; the capture lives above this folder, so it is handed in.
-using CaptureFunction = bool (*)(Display* display, Window window, int width, int height,
-                                 const std::string& path, std::string& error);
+// Writes the screenshot of window to path (false with error set); the capture lives above
+// this folder, so it is handed in. It takes the window's own size.
+using CaptureFunction = bool (*)(Display* display, Window window, const std::string& path,
+                                 std::string& error);
 
 // Run just before the capture, inside the display's life but without the display lock, so
 // that another thread can make the frame to be captured: ready (capture now), failed (error

@@ -50,11 +50,17 @@ static void say(const std::string& text) {
     (void)ignored;
 }
 
-static bool held_capture(Display* display, Window window, int width, int height,
-                         const std::string& path, std::string& error) {
+// The window itself, at its current size.
+static bool window_capture(Display* display, Window window, const std::string& path,
+                           std::string& error) {
+    return capture_window_png(display, window, 0, 0, path, error);
+}
+
+static bool held_capture(Display* display, Window window, const std::string& path,
+                         std::string& error) {
     kill(held_server, SIGSTOP);
     say("holding capture, wake pipe " + std::to_string(wake_pipe[0]) + "\n");
-    return capture_window_png(display, window, width, height, path, error);
+    return window_capture(display, window, path, error);
 }
 
 static void report_exit_handlers() { say("exit handlers ran\n"); }
@@ -105,7 +111,7 @@ int main(int argc, char** argv) {
         else if (name == "--stop-grace")
             sampler_settings.stop_grace = std::atof(value);
     }
-    sampler_settings.capture = held_server > 0 ? held_capture : capture_window_png;
+    sampler_settings.capture = held_server > 0 ? held_capture : window_capture;
 
     XInitThreads();
     Display* display = gui_connection ? open_gui_display() : XOpenDisplay(nullptr);
