@@ -1,5 +1,5 @@
-// The GUI context: the one X connection, the window and the ten widgets, set once by
-// gui_main and read by the frame painter and the event dispatch.
+// The GUI context: the one X connection, the window and the ten widgets, set once as the GUI
+// starts (start_gui and build_gui) and read by the frame painter and the event dispatch.
 #pragma once
 
 #include <X11/Xlib.h>

@@ -1,5 +1,6 @@
 // Offering X events to the widgets: each kind of event goes to the widgets in a fixed order
-// until one takes it, and a taken event is answered by one frame.
+// until one takes it, and a taken event is answered by a frame. A taken release or key that
+// runs an action gets two: the one the action paints when it is done, then this one.
 #pragma once
 
 #include <X11/Xlib.h>

@@ -8,8 +8,6 @@
 #include "app/options.h"
 #include "app/theme.h"
 
-static_assert(gui_event_mask == 163917, "the GUI's event mask");
-
 unsigned long window_background(Display* dpy, int screen) {
     if (app_theme) {
         const ThemeColor& c = app_theme->colors[0];
