@@ -1,5 +1,6 @@
-# Idle processes for the benchmarks, sourced by their scripts: grow_sleepers N keeps N extra
-# sleeping processes and returns once every one is asleep; end_sleepers stops them all.
+# Idle processes for the benchmarks, sourced by their scripts (which run with set -euo
+# pipefail): grow_sleepers N keeps N extra sleeping processes and returns once every one is
+# asleep; end_sleepers stops them all.
 sleepers=()
 
 grow_sleepers() {
@@ -23,7 +24,7 @@ sleepers_asleep() {
 }
 
 end_sleepers() {
-  ((${#sleepers[@]})) && kill "${sleepers[@]}" 2>/dev/null
-  wait 2>/dev/null
+  ((${#sleepers[@]} == 0)) || kill "${sleepers[@]}" 2>/dev/null || true
+  wait 2>/dev/null || true
   sleepers=()
 }

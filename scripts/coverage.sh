@@ -2,7 +2,7 @@
 # Line coverage of the test suite: builds pagelore with gcc --coverage in build-cov, runs every
 # test and prints gcov's line figure for each source file named (default: all of ours).
 #   scripts/coverage.sh [-j N] [path/to/file.cpp ...]
-set -eu
+set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=4
 if [ "${1:-}" = "-j" ]; then jobs=$2; shift 2; fi
@@ -30,12 +30,13 @@ if [ $# -eq 0 ]; then
 fi
 for source in "$@"; do
   # The object's counts sit beside it: build-cov/<folder>/CMakeFiles/<target>.dir/<file>.gcda
-  gcda=$(find "$dir" -path "*/$(basename "$source").gcda" -path "*$(dirname "$source")/CMakeFiles/*" | head -1)
+  gcda=$(find "$dir" -path "*/$(basename "$source").gcda" -path "*$(dirname "$source")/CMakeFiles/*" -print -quit)
   if [ -z "$gcda" ] || [ ! -s "$gcda" ]; then
     echo "$source: never run"
     continue
   fi
+  # awk reads gcov's output to the end: a writer cut off early would fail the pipeline.
   figure=$(gcov -n -o "${gcda%.gcda}.o" "$source" 2>/dev/null |
-    awk -v f="$source" '$0 ~ "^File .*" f "'"'"'" {hit=1; next} hit && /^Lines executed/ {print; exit}')
+    awk -v f="$source" '$0 ~ "^File .*" f "'"'"'" {hit=1; next} hit && /^Lines executed/ && !done {print; done=1}')
   echo "$source: ${figure#Lines executed:}"
 done

@@ -11,7 +11,7 @@
 # the seeds do not (edges, not hit counts, so the seeds stay a few dozen files). A
 # fault is kept as build-fuzz/crashes/<name>/crash-* : replay it with
 # build/fuzz/fuzz_<name> FILE (or the libFuzzer binary), then add it to the seeds.
-set -eu
+set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 shift $(($# > 0 ? 1 : 0))

@@ -2,7 +2,7 @@
 # Installs what building and testing pagelore needs, and nothing when it is all there.
 # `setup.sh build` installs only what building the program needs, so that a first run is quick.
 # Without root it only reports what is missing, so a user with the packages can build as themselves.
-set -eu
+set -euo pipefail
 
 build_packages=(g++ cmake make libx11-dev libxext-dev)
 packages=(

@@ -2,7 +2,7 @@
 # Installs what is missing, builds pagelore twice (plain, and with AddressSanitizer +
 # UndefinedBehaviorSanitizer) and runs every test in both builds, the fuzz corpora included;
 # then a ThreadSanitizer build runs the tests where threads meet.
-set -eu
+set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 jobs=$(nproc)

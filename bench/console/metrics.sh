@@ -6,7 +6,7 @@
 #
 # Both walk the same process table; the report also reads and rewrites its trend cache (in a
 # private HOME here), which the metrics command never touches.
-set -eu
+set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${1:-build}
 pagelore=$build/pagelore

@@ -16,7 +16,7 @@
 # run, on the most CPUs, for "no worse than before" at the small sizes. As root, where the
 # tests' swap fixture can run (build/tests/swap_lab), three processes are put into swap first,
 # so the report has rows to look up in the cache (BENCH_SWAP_LAB=0 skips that).
-set -eu
+set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${1:-build}
 pagelore=$build/pagelore
@@ -57,10 +57,11 @@ for size in ${BENCH_SIZES:-0 1000 5000 10000}; do
   # 5,000 lines: the processes of the table with made-up values (padded with pids no table
   # holds), and the swap users last, so that every row's lookup reads through the whole cache.
   reserve=$((lab_up ? 3 : 0))
+  # awk reads all of it: a writer cut off early would fail the pipeline.
   {
-    ls /proc | grep '^[0-9]' | head -n $((5000 - reserve))
+    ls /proc | grep '^[0-9]'
     seq 100000000 100005000
-  } | head -n $((5000 - reserve)) | awk '{ print $1, NR * 7 % 90000 }' >"$work/cache.orig"
+  } | awk -v n=$((5000 - reserve)) 'NR <= n { print $1, NR * 7 % 90000 }' >"$work/cache.orig"
   [[ -s $work/holders ]] && awk '{ print $1, $NF - 100 }' "$work/holders" >>"$work/cache.orig"
   cp "$work/cache.orig" "$cache"
   "$pagelore" -n 100 --trend >/dev/null

@@ -5,7 +5,7 @@
 # runs now; taskset limits the CPUs as the program would see them.
 #
 #   bash bench/console/split.sh [BUILD_DIR] [CPUS]    (default: build, every CPU; e.g. CPUS=0-4)
-set -eu
+set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${1:-build}
 cpus=${2:-}

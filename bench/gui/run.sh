@@ -12,7 +12,7 @@
 #
 # BENCH_EXTRA_PROCESSES changes the +10,000; BENCH_CPUS the CPU list of the busy part;
 # BENCH_ROUNDS and BENCH_RUNS the first frame's rounds and runs per round.
-set -eu
+set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${1:-build}
 bench=$build/bench/gui/gui_bench
@@ -25,11 +25,14 @@ source bench/sleepers.sh
 work=$(mktemp -d)
 xvfb=
 stop_server() {
-  [[ -n $xvfb ]] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
+  if [[ -n $xvfb ]]; then
+    kill "$xvfb" 2>/dev/null || true
+    wait "$xvfb" 2>/dev/null || true
+  fi
   xvfb=
 }
 cleanup() {
-  stop_server || true
+  stop_server
   end_sleepers
   rm -rf "$work"
 }

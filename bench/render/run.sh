@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the soft-shape benchmark, runs it on a private Xvfb and stops the server.
 # Usage: bench/render/run.sh [build-dir] [iterations]
-set -eu
+set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$root/build}
 iterations=${2:-30}

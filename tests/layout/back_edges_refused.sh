@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The include check itself: a tree with one include against each rule is refused, line by line,
 # and the same tree without them passes.
-set -eu
+set -euo pipefail
 check=$(dirname "$0")/check_includes.sh
 tree=$(mktemp -d)
 trap 'rm -rf "$tree"' EXIT

@@ -3,7 +3,7 @@
 # sys/ uses nothing of ours; swap/, log/ and toolkit/render/ use sys/; toolkit/widgets/ adds
 # toolkit/render/; console/ uses all but app/; app/, bench/, tests/ and fuzz/ use anything.
 # Prints each include against the direction and exits 1 when there is one.
-set -eu
+set -euo pipefail
 root=${1:-.}
 cd "$root"
 

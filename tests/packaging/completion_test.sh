@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The bash completion, sourced into a plain bash, offers these words for these command lines.
 # Usage: completion_test.sh COMPLETION_FILE BINARY
-set -u
+set -euo pipefail
 # The theme names are the binary's own list.
 themes=$("$2" --theme | awk 'NR > 1 { print $1 }' | sort | tr '\n' ' ' | sed 's/ $//')
 # shellcheck disable=SC1090
@@ -42,7 +42,8 @@ while IFS='|' read -r line want; do
   COMP_WORDS=("${words[@]}")
   COMP_CWORD=$((${#words[@]} - 1))
   COMPREPLY=()
-  _pagelore
+  # Completion functions are written for interactive shells, not for set -e.
+  _pagelore || true
   got=$(printf '%s\n' "${COMPREPLY[@]}" | sed '/^$/d' | sort | tr '\n' ' ' | sed 's/ $//')
   [[ $want == THEMES ]] && want=$themes
   if [[ $got != "$want" ]]; then

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # `cmake --install` into a staging directory lays out exactly these files and modes, under
 # any prefix.  Usage: install_tree.sh BUILD_DIR
-set -eu
+set -euo pipefail
 build=$1
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
@@ -50,7 +50,7 @@ for prefix in /usr/local /opt/pagelore; do
   [[ $gui_rc == 1 && $gui_err == "pagelore: cannot open display" ]] ||
     { echo "installed GUI under $prefix: status $gui_rc, $gui_err"; status=1; }
   # The timer's service runs the binary this install put in place.
-  exec_line=$(grep '^ExecStart=' "$stage$prefix/lib/systemd/system/pagelore-metrics.service")
+  exec_line=$(grep '^ExecStart=' "$stage$prefix/lib/systemd/system/pagelore-metrics.service" || true)
   [[ $exec_line == "ExecStart=$prefix/bin/pagelore --logic metrics "* ]] ||
     { echo "service under $prefix runs: $exec_line"; status=1; }
 done

@@ -4,15 +4,16 @@
 # binary.  Usage: man_options.sh BINARY MANPAGE [metrics]
 # With "metrics" only the metrics command's rows run; they skip (77) while the binary has no
 # metrics command.
-set -u
+set -euo pipefail
 binary=$(realpath "$1") manpage=$2 only=${3:-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 status=0
 fail() { echo "FAIL: $*"; status=1; }
 
-# The manual as plain text: roff hyphens as "-", no font changes, no quotes.
-plain() { sed -e 's/\\-/-/g' -e 's/\\f[BIRP]//g' -e 's/\\(dq//g' -e 's/"//g' "$manpage"; }
+# The manual as plain text: roff hyphens as "-", no font changes, no quotes. Read once, so
+# that no grep -q cuts off its writer (which pipefail would count as a failure).
+manual=$(sed -e 's/\\-/-/g' -e 's/\\f[BIRP]//g' -e 's/\\(dq//g' -e 's/"//g' "$manpage")
 
 # section|option as documented|expected status|arguments (words)
 rows=$(cat <<'ROWS'
@@ -59,8 +60,8 @@ is_metrics() { [[ $1 == metrics || $2 == "--logic metrics" ]]; }
 run() {  # expected status, then the arguments; runs in a scratch HOME without DISPLAY
   local want=$1
   shift
-  (cd "$work" && env -u DISPLAY HOME="$work" "$binary" "$@" >"$work/out" 2>"$work/err")
-  local got=$?
+  local got=0
+  (cd "$work" && env -u DISPLAY HOME="$work" "$binary" "$@" >"$work/out" 2>"$work/err") || got=$?
   if [[ $got -ne $want ]]; then
     fail "pagelore $* exited $got, want $want: $(head -c 300 "$work/err")"
   elif [[ $want -eq 0 && -s $work/err ]] && grep -qE 'unknown|error' "$work/err"; then
@@ -69,13 +70,14 @@ run() {  # expected status, then the arguments; runs in a scratch HOME without D
 }
 
 if [[ $only == metrics ]]; then
-  if (env -u DISPLAY "$binary" --logic metrics 2>&1 >/dev/null | grep -q 'unknown logic command'); then
+  metrics_err=$(env -u DISPLAY "$binary" --logic metrics 2>&1 >/dev/null || true)
+  if grep -q 'unknown logic command' <<<"$metrics_err"; then
     echo "SKIP: this pagelore has no --logic metrics command yet"
     exit 77
   fi
   while IFS='|' read -r section option want args; do
     is_metrics "$section" "$option" || continue
-    plain | grep -qF -- "$option" || fail "the manual does not mention metrics option $option"
+    grep -qF -- "$option" <<<"$manual" || fail "the manual does not mention metrics option $option"
     # shellcheck disable=SC2086
     run "$want" $args
   done <<<"$rows"
@@ -89,12 +91,12 @@ help_options=$(
     grep -oE '(^|[ /(])--?[a-z][a-z-]*=?' | sed -E 's/^[ /(]//' | sort -u)
 [[ $(wc -l <<<"$help_options") -ge 15 ]] || fail "help texts gave too few options: $help_options"
 for option in $help_options; do
-  plain | grep -qE -- "(^|[^a-z-])${option}([^a-z-]|\$)" ||
+  grep -qE -- "(^|[^a-z-])${option}([^a-z-]|\$)" <<<"$manual" ||
     fail "$option is in a --help text but not in the manual"
 done
 
 # 2. Every option the manual documents, section by section, has a row, and is accepted.
-documented=$(plain | awk '
+documented=$(awk '
   /^\.SH/ { section = "" }
   /^\.SS/ { section = substr($0, 5) }
   /^\.TP/ { tag = 1; next }
@@ -109,10 +111,10 @@ documented=$(plain | awk '
       if (w[i] ~ /^--?[a-z][a-z-]*=?$/) print section "|" w[i]
     next
   }
-  { tag = 0 }' | sort -u)
+  { tag = 0 }' <<<"$manual" | sort -u)
 [[ $(wc -l <<<"$documented") -ge 25 ]] || fail "the manual documents too few options: $documented"
 while IFS= read -r entry; do
-  row=$(grep -F -- "$entry|" <<<"$rows" | head -1)
+  row=$(grep -m1 -F -- "$entry|" <<<"$rows" || true)
   [[ -n $row ]] || { fail "the manual documents $entry, which this test does not try"; continue; }
   IFS='|' read -r section option want args <<<"$row"
   is_metrics "$section" "$option" && continue

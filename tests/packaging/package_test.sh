@@ -4,7 +4,7 @@
 # the control fields (no X library for pagelore, the exact version of it for pagelore-gui),
 # the maintainer scripts, the hardening of the binary and the module, and the exact contents.
 # Usage: package_test.sh SOURCE_DIR PACKAGE_BUILD_DIR
-set -u
+set -euo pipefail
 src=$1 dir=$2
 for tool in cpack dpkg-deb dpkg-shlibdeps dpkg-buildflags lintian desktop-file-validate man readelf; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed (scripts/setup.sh)"; exit 77; }
@@ -22,7 +22,7 @@ gui=$dir/pagelore-gui_${version}_${arch}.deb
   { echo "FAIL: scripts/package.sh made, as its last lines say:"$'\n'"$(tail -2 <<<"$built")"; exit 1; }
 
 # lintian: no error, no warning; info tags are shown.
-lint=$(lintian --pedantic --info --display-info "$headless" "$gui" 2>&1 | grep -v '^running with root privileges')
+lint=$(lintian --pedantic --info --display-info "$headless" "$gui" 2>&1 | grep -v '^running with root privileges' || true)
 echo "lintian:"$'\n'"${lint:-(nothing)}"
 grep -qE '^[EW]: ' <<<"$lint" && fail "lintian reports errors or warnings"
 
@@ -130,10 +130,10 @@ dpkg-deb -e "$gui" "$tree/gui-control"
 # What the files say.
 dpkg-deb -x "$headless" "$tree"
 dpkg-deb -x "$gui" "$tree"
-out=$(desktop-file-validate "$tree/usr/share/applications/pagelore.desktop" 2>&1)
+out=$(desktop-file-validate "$tree/usr/share/applications/pagelore.desktop" 2>&1 || true)
 [[ -z $out ]] || fail "desktop-file-validate: $out"
 out=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z \
-  "$tree/usr/share/man/man1/pagelore.1.gz" 2>&1 >/dev/null)
+  "$tree/usr/share/man/man1/pagelore.1.gz" 2>&1 >/dev/null || true)
 [[ -z $out ]] || fail "the manual renders with warnings: $out"
 zcat "$tree/usr/share/man/man1/pagelore.1.gz" | cmp -s - "$src/packaging/pagelore.1" ||
   fail "the packaged manual is not packaging/pagelore.1"
@@ -144,14 +144,17 @@ bin=$tree/usr/bin/pagelore
 module=$tree/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/pagelore/pagelore-gui.so
 for elf in "$bin" "$module"; do
   name=${elf#"$tree"}
-  readelf -S "$elf" | grep -qE '\.(symtab|debug_info|comment) ' && fail "$name not fully stripped"
-  readelf -h "$elf" | grep -q 'Type: *DYN' || fail "$name is not position independent"
-  readelf -d "$elf" | grep -q 'BIND_NOW' || fail "$name lacks bindnow"
-  readelf -lW "$elf" | grep -q 'GNU_RELRO' || fail "$name lacks relro"
-  readelf --dyn-syms -W "$elf" | grep -q '__stack_chk_fail' || fail "$name: no stack protector"
-  readelf --dyn-syms -W "$elf" | grep -qE '__[a-z]+_chk@' || fail "$name: no fortified calls"
+  # Each listing read whole first: a grep -q that stops early would cut off its writer.
+  sections=$(readelf -S "$elf") header=$(readelf -h "$elf") dynamic=$(readelf -d "$elf")
+  segments=$(readelf -lW "$elf") symbols=$(readelf --dyn-syms -W "$elf")
+  grep -qE '\.(symtab|debug_info|comment) ' <<<"$sections" && fail "$name not fully stripped"
+  grep -q 'Type: *DYN' <<<"$header" || fail "$name is not position independent"
+  grep -q 'BIND_NOW' <<<"$dynamic" || fail "$name lacks bindnow"
+  grep -q 'GNU_RELRO' <<<"$segments" || fail "$name lacks relro"
+  grep -q '__stack_chk_fail' <<<"$symbols" || fail "$name: no stack protector"
+  grep -qE '__[a-z]+_chk@' <<<"$symbols" || fail "$name: no fortified calls"
 done
-"$bin" --version | grep -qx "pagelore ${version%-*}" || fail "packaged binary: $("$bin" --version)"
+[[ $("$bin" --version) == "pagelore ${version%-*}" ]] || fail "packaged binary: $("$bin" --version)"
 # The packaged binary loads the packaged module: its GUI gets as far as the display.
 gui_err=$(DISPLAY=/proc/self/no-x-server:0 "$bin" 2>&1 >/dev/null) && gui_rc=0 || gui_rc=$?
 [[ $gui_rc == 1 && $gui_err == "pagelore: cannot open display" ]] ||

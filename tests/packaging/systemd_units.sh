@@ -2,7 +2,7 @@
 # The installed systemd units pass `systemd-analyze verify` (in a root that holds this
 # machine's units and the installed pagelore) and their hardening rates OK or better.
 # Usage: systemd_units.sh BUILD_DIR
-set -u
+set -euo pipefail
 build=$1
 command -v systemd-analyze >/dev/null || { echo "SKIP: no systemd-analyze here"; exit 77; }
 [[ -f /usr/lib/systemd/system/sysinit.target ]] ||
@@ -23,7 +23,7 @@ if [[ -n $out || $status -ne 0 ]]; then
   status=1
 fi
 overall=$(systemd-analyze security --offline=yes --root="$root" pagelore-metrics.service 2>&1 |
-  grep 'Overall exposure level')
+  grep 'Overall exposure level' || true)
 if ! grep -qE ' (OK|SAFE) ' <<<"$overall"; then
   echo "FAIL: hardening: ${overall:-no rating}"
   status=1
