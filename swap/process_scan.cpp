@@ -190,42 +190,50 @@ bool scan_processes(std::vector<SwapEntry>& entries, long& total_kb, const std::
     return scan_processes(entries, total_kb, root, ScanPlan{});
 }
 
-bool scan_processes(std::vector<SwapEntry>& entries, long& total_kb, const std::string& root,
-                    const ScanPlan& plan) {
-    DirListing table;
-    if (!open_listing(root.c_str(), table)) return false;
-    cpu_set_t allowed;
-    const bool placeable = usable_cpus(allowed);
-    const int cpu_count = placeable ? CPU_COUNT(&allowed) : 1;
-    const std::vector<int> cpus = placeable ? worker_cpus(allowed) : std::vector<int>{};
-    ScanWorkerStart start = plan.start ? plan.start : pthread_create;
-    SliceQueue queue;
-    queue.table_fd = table.fd;
-    std::deque<Worker> helpers;  // the caller is a reader too
-    std::size_t listed = 0;
+namespace {
 
-    // As the listing grows, so does the number of readers it is worth: start the ones missing.
-    // A worker that cannot be started leaves its share to the others.
-    auto start_helpers = [&] {
-        std::size_t wanted =
-            plan.workers > 0 ? std::min<std::size_t>(static_cast<std::size_t>(plan.workers), listed)
-                             : static_cast<std::size_t>(scan_worker_count(listed, cpu_count));
-        while (helpers.size() + 1 < wanted) {
-            Worker& w = helpers.emplace_back();
-            w.queue = &queue;
-            if (!cpus.empty()) {
-                w.cpu = cpus[(helpers.size() - 1) % cpus.size()];
-                w.allowed = allowed;
-            }
-            w.started = start_worker(start, w) == 0;
+// The readers of one scan: the caller, and the workers the table's size is worth.
+struct ScanCrew {
+    cpu_set_t allowed;
+    int cpu_count = 1;
+    std::vector<int> cpus;  // empty: the workers are not placed
+    ScanWorkerStart start = pthread_create;
+    std::deque<Worker> helpers;
+};
+
+void plan_crew(ScanCrew& crew, const ScanPlan& plan) {
+    const bool placeable = usable_cpus(crew.allowed);
+    crew.cpu_count = placeable ? CPU_COUNT(&crew.allowed) : 1;
+    if (placeable) crew.cpus = worker_cpus(crew.allowed);
+    if (plan.start) crew.start = plan.start;
+}
+
+// As the listing grows, so does the number of readers it is worth: start the ones missing.
+// A worker that cannot be started leaves its share to the others.
+void start_helpers(ScanCrew& crew, SliceQueue& queue, const ScanPlan& plan, std::size_t listed) {
+    std::size_t wanted = plan.workers > 0
+                             ? std::min<std::size_t>(static_cast<std::size_t>(plan.workers), listed)
+                             : static_cast<std::size_t>(scan_worker_count(listed, crew.cpu_count));
+    while (crew.helpers.size() + 1 < wanted) {
+        Worker& w = crew.helpers.emplace_back();
+        w.queue = &queue;
+        if (!crew.cpus.empty()) {
+            w.cpu = crew.cpus[(crew.helpers.size() - 1) % crew.cpus.size()];
+            w.allowed = crew.allowed;
         }
-    };
+        w.started = start_worker(crew.start, w) == 0;
+    }
+}
+
+// Hands the table's pid entries to the queue a slice at a time, starting workers as it goes.
+void list_into_slices(DirListing& table, SliceQueue& queue, ScanCrew& crew, const ScanPlan& plan) {
+    std::size_t listed = 0;
     auto slice = std::make_unique<Slice>();
     for (;;) {
         const char* name = next_entry_name(table);
         if (slice->count == scan_slice_processes || (!name && slice->count > 0)) {
             add_slice(queue, std::move(slice));
-            start_helpers();
+            start_helpers(crew, queue, plan, listed);
             slice = std::make_unique<Slice>();
         }
         if (!name) break;
@@ -235,10 +243,10 @@ bool scan_processes(std::vector<SwapEntry>& entries, long& total_kb, const std::
         ++listed;
     }
     end_listing(queue);
-    read_slices(queue);
-    for (Worker& w : helpers)
-        if (w.started) pthread_join(w.thread, nullptr);
+}
 
+// The slices' entries in listing order, whichever reader read them.
+void collect_entries(const SliceQueue& queue, std::vector<SwapEntry>& entries, long& total_kb) {
     std::size_t found = 0;
     for (const auto& s : queue.slices) found += s->entries.size();
     entries.reserve(entries.size() + found);
@@ -246,6 +254,23 @@ bool scan_processes(std::vector<SwapEntry>& entries, long& total_kb, const std::
         for (long kb : s->swaps) total_kb = add_saturating(total_kb, kb);
         entries.insert(entries.end(), s->entries.begin(), s->entries.end());
     }
+}
+
+}  // namespace
+
+bool scan_processes(std::vector<SwapEntry>& entries, long& total_kb, const std::string& root,
+                    const ScanPlan& plan) {
+    DirListing table;
+    if (!open_listing(root.c_str(), table)) return false;
+    ScanCrew crew;
+    plan_crew(crew, plan);
+    SliceQueue queue;
+    queue.table_fd = table.fd;
+    list_into_slices(table, queue, crew, plan);
+    read_slices(queue);  // the caller is a reader too
+    for (Worker& w : crew.helpers)
+        if (w.started) pthread_join(w.thread, nullptr);
+    collect_entries(queue, entries, total_kb);
     close_listing(table);
     return true;
 }
