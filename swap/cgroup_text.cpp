@@ -2,19 +2,9 @@
 
 #include "sys/decimal.h"
 #include "sys/starts_with.h"
+#include "sys/text_lines.h"
 
 namespace {
-
-// Calls on_line(line) for each line of text, without its '\n', until it returns false.
-template <typename OnLine>
-void for_each_line(std::string_view text, OnLine&& on_line) {
-    while (!text.empty()) {
-        std::size_t end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        if (!on_line(line) || end == std::string_view::npos) return;
-        text.remove_prefix(end + 1);
-    }
-}
 
 bool has_controller(std::string_view list, std::string_view wanted) {
     for (;;) {
