@@ -8,4 +8,5 @@ struct SwapEntry {
     long prev_kb = -2;    // from the trend cache: -2 not looked up, -1 not there, else old kB
     // When it started (field 22 of /proc/<pid>/stat, clock ticks after boot); -1 not read.
     long long start_time = -1;
+    long pss_kb = -1;  // SwapPss: of its smaps_rollup in kB; -1 not read (or unreadable)
 };

@@ -1,0 +1,61 @@
+// Parsers of the host's own swap figures, each taking a file's text: the swap lines of
+// /proc/meminfo, /proc/swaps, /proc/pressure/memory and a zram device's mm_stat.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// A "Key: N kB" figure of meminfo; present only when a line gave it.
+struct MeminfoFigure {
+    bool present = false;
+    long kb = 0;
+};
+
+struct MeminfoSwap {
+    MeminfoFigure swap_total, swap_free, swap_cached, zswap, zswapped;
+};
+
+// The figures above from a meminfo text: the key is the text before the first ':' and must
+// match exactly; the value is the decimal number after it (0 or more). A later line wins.
+MeminfoSwap parse_meminfo_swap(std::string_view text);
+
+// One entry of /proc/swaps. path is as the kernel writes it (blanks, tabs, newlines and
+// backslashes octal-escaped).
+struct SwapDevice {
+    std::string path;
+    std::string type;
+    long size_kb = 0;
+    long used_kb = 0;
+    int priority = 0;
+};
+
+// Every line of exactly five blank-separated fields: path, type, size and used (decimal, 0 or
+// more), priority (decimal, signed). The heading and other lines are skipped.
+std::vector<SwapDevice> parse_swaps(std::string_view text);
+
+// A "some" or "full" line of a pressure file: the share of time stalled over 10 s and 300 s,
+// in hundredths of a percent (the kernel writes them with two decimals).
+struct PressureLine {
+    bool present = false;
+    long avg10_hundredths = 0;
+    long avg300_hundredths = 0;
+};
+
+struct MemoryPressure {
+    PressureLine some, full;
+};
+
+// The lines that begin with the word "some" or "full" and carry avg10= and avg300= values of
+// the form digits[.digits] (decimals past the second dropped). A later line wins.
+MemoryPressure parse_memory_pressure(std::string_view text);
+
+// A zram device's data before and after compression, in kB.
+struct ZramStat {
+    long original_kb = 0;
+    long compressed_kb = 0;
+};
+
+// The first two numbers of an mm_stat text (orig_data_size and compr_data_size, in bytes,
+// 0 or more). False when they are not both there.
+bool parse_mm_stat(std::string_view text, ZramStat& stat);
