@@ -1,7 +1,7 @@
 // The console tool. A run goes: common options (logging, interval, verbosity, refusal of the
 // GUI's options), help or version, the console log's sample row, the run options (-n, --trend,
-// --selftest), then scan, report and trend cache. Everything it produces is collected in a
-// RunResult; print_result is the only place that writes to the terminal.
+// --selftest, --pss), then scan, report and trend cache. Everything it produces is collected
+// in a RunResult; print_result is the only place that writes to the terminal.
 #include "console/console.h"
 
 #include <cerrno>
@@ -17,6 +17,7 @@
 #include "swap/process_scan.h"
 #include "swap/report.h"
 #include "swap/start_time.h"
+#include "swap/swap_pss.h"
 #include "swap/trend_cache.h"
 #include "sys/decimal.h"
 #include "sys/option_value.h"
@@ -122,6 +123,8 @@ bool take_run_options(const std::vector<std::string>& args, ConsoleArgs& setting
             settings.selftest = true;
         } else if (arg == "--trend") {
             settings.trend = true;
+        } else if (arg == "--pss") {
+            settings.pss = true;
         } else if (arg == "-n" && i + 1 < args.size()) {
             settings.top_n = atoi_saturating(args[++i]);
         } else if (arg == "--by") {
@@ -150,6 +153,7 @@ void append_usage(std::string& out) {
         "  -n N       show top N (default 10)\n"
         "  --trend    compare with last run, show change per process\n"
         "  --selftest list swap users and do a cache round-trip, exit 0\n"
+        "  --pss      proportional swap: pages shared after a fork count once\n"
         "  --by KEY   sum per cgroup, user or name (default process: one row each)\n"
         "  --help     show this help\n";
 }
@@ -203,13 +207,20 @@ void keep_view_cache(RunResult& result, const ConsoleArgs& settings, const std::
                       holders, total_kb, path.c_str());
 }
 
+// The cache of this run's view: proportional numbers are compared only with proportional
+// numbers, in a cache of their own beside the plain one.
+std::string view_cache_path(const ConsoleArgs& settings, const std::string& plain) {
+    return settings.pss ? proportional_cache_path(plain) : plain;
+}
+
 void report_by_process(RunResult& result, const ConsoleArgs& settings,
                        std::vector<SwapEntry>& entries, long total_kb, const HostRoots& roots) {
     // Only runs that use the cache need to tell a reused pid from the process it had before.
     if (settings.trend || settings.selftest) read_start_times(entries, roots.proc);
-    std::string path = trend_cache_path();
+    std::string path = view_cache_path(settings, trend_cache_path());
     std::string refusal = cache_refusal(result, settings, path);
-    format_report(result.output, entries, total_kb, settings.top_n, settings.trend, path);
+    format_report(result.output, entries, total_kb, settings.top_n, settings.trend, path,
+                  settings.pss);
     keep_view_cache(
         result, settings, path, refusal,
         [&](std::string& error) { return save_trend_cache(path, entries, error); }, entries.size(),
@@ -219,11 +230,14 @@ void report_by_process(RunResult& result, const ConsoleArgs& settings,
 void report_by_group(RunResult& result, const ConsoleArgs& settings,
                      const std::vector<SwapEntry>& entries, long total_kb, const HostRoots& roots) {
     std::vector<SwapGroup> groups = group_holders(entries, settings.by, roots);
-    std::string path = group_cache_path(settings.by);
+    std::string path = view_cache_path(settings, group_cache_path(settings.by));
     std::string refusal = cache_refusal(result, settings, path);
     if (settings.trend) mark_group_trend(groups, read_group_cache(path), settings.by, roots);
     format_group_report(result.output, groups, total_kb, entries.size(), settings.top_n,
                         settings.by, settings.trend);
+    // A group holding a process without a proportional number counts its whole VmSwap.
+    const std::size_t unread = settings.pss ? pss_unread_count(entries) : 0;
+    if (unread > 0) append_pss_note(result.output, unread, entries.size());
     keep_view_cache(
         result, settings, path, refusal,
         [&](std::string& error) { return save_group_cache(path, groups, error); }, entries.size(),
@@ -265,6 +279,10 @@ RunResult run_console_on(const std::vector<std::string>& args, const HostRoots& 
     long total_kb = 0;
     if (!scan_processes(entries, total_kb, roots.proc))
         return failure(result, 1, format_line("pagelore: /proc: %s", std::strerror(errno)));
+    if (settings.pss) {
+        read_swap_pss(entries, roots.proc);
+        total_kb = use_proportional_swap(entries);
+    }
     if (settings.by == GroupKey::process)
         report_by_process(result, settings, entries, total_kb, roots);
     else

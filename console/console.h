@@ -25,6 +25,7 @@ struct ConsoleArgs {
     int top_n = 10;
     bool trend = false;
     bool selftest = false;
+    bool pss = false;                 // proportional swap (SwapPss) in place of VmSwap
     GroupKey by = GroupKey::process;  // --by: the grouped views sum the holders per key
     std::string logging_path;         // empty: no log
     double interval = 5;              // seconds, > 0 and finite

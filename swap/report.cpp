@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "swap/line_format.h"
+#include "swap/swap_pss.h"
 #include "swap/terminal_text.h"
 #include "swap/trend_cache.h"
 
@@ -23,17 +24,27 @@ void append_total_line(std::string& out, long total_kb, std::size_t processes) {
                   total_kb, processes);
 }
 
+void append_pss_note(std::string& out, std::size_t unread, std::size_t processes) {
+    append_format(out,
+                  "* VmSwap, not proportional: smaps_rollup could not be read (%zu of %zu "
+                  "processes)\n",
+                  unread, processes);
+}
+
 void format_report(std::string& out, std::vector<SwapEntry>& entries, long total_kb, int top_n,
-                   bool trend, const std::string& cache_path) {
+                   bool trend, const std::string& cache_path, bool proportional) {
     rank_entries(entries);
     append_total_line(out, total_kb, entries.size());
-    if (top_n <= 0) return;
-    std::size_t rows = std::min(static_cast<std::size_t>(top_n), entries.size());
+    std::size_t rows = top_n <= 0 ? 0 : std::min(static_cast<std::size_t>(top_n), entries.size());
     if (trend) lookup_previous_kbs(cache_path, entries, rows);
+    const std::size_t unread = proportional ? pss_unread_count(entries) : 0;
     for (std::size_t i = 0; i < rows; ++i) {
         SwapEntry& e = entries[i];
         std::string suffix = trend ? trend_mark_for(e) : std::string();
+        if (proportional && e.pss_kb < 0) suffix += " *";
         append_format(out, "%6d %-20.20s %8ld kB%s\n", e.pid, name_column(e).c_str(), e.swap_kb,
                       suffix.c_str());
     }
+    // The total counts the whole VmSwap of every such process, shown or not.
+    if (unread > 0) append_pss_note(out, unread, entries.size());
 }

@@ -15,5 +15,10 @@ void append_total_line(std::string& out, long total_kb, std::size_t processes);
 
 // Ranks entries in place, then appends the total line and up to top_n rows to out. With trend
 // set, each row ends in its trend mark against the cache at cache_path, which is read once.
+// With proportional set (the numbers are SwapPss, see use_proportional_swap), a row whose
+// proportional number could not be read ends in " *", and the note below closes the report.
 void format_report(std::string& out, std::vector<SwapEntry>& entries, long total_kb, int top_n,
-                   bool trend, const std::string& cache_path);
+                   bool trend, const std::string& cache_path, bool proportional = false);
+
+// The closing line that explains the " *" mark: unread of processes had no proportional number.
+void append_pss_note(std::string& out, std::size_t unread, std::size_t processes);

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <utility>
 
 #include "swap/line_format.h"
@@ -25,6 +26,14 @@ std::string trend_cache_path() {
     // An empty HOME would put the cache under the root directory: treat it as unset.
     if (!home || !*home) return "/tmp/pagelore.cache";
     return std::string(home) + "/.cache/quarry/pagelore.cache";
+}
+
+std::string proportional_cache_path(const std::string& path) {
+    static constexpr std::string_view suffix = ".cache";
+    std::string_view view = path;
+    if (view.size() >= suffix.size() && view.substr(view.size() - suffix.size()) == suffix)
+        view.remove_suffix(suffix.size());
+    return std::string(view) + ".pss.cache";
 }
 
 // One line of the cache: pid, kB and, when a third number that is not negative follows, the

@@ -12,6 +12,11 @@
 // Never shortened, however long HOME is.
 std::string trend_cache_path();
 
+// The cache of proportional numbers beside the cache at path, ".pss" before its ".cache"
+// ("pagelore.pss.cache", "pagelore.cgroup.pss.cache"): they are compared only with each
+// other, never with VmSwap.
+std::string proportional_cache_path(const std::string& path);
+
 // Why the cache at path may not be used ("it is a symbolic link", "it is not a regular file",
 // "it belongs to uid N"); empty when it may, or when there is no cache yet. Lookups treat a
 // refused cache as missing and saves leave it alone.

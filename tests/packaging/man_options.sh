@@ -39,6 +39,7 @@ Console options|-n|0|--logic run -n 1
 Console options|--trend|0|--logic run --trend
 Console options|--selftest|0|--logic run --selftest
 Console options|--by|0|--logic run --by cgroup
+Console options|--pss|0|--logic run --pss
 Console options|--help|0|--logic run --help
 Console options|-h|0|--logic run -h
 Console options|--version|0|--logic run --version

@@ -41,3 +41,18 @@ void ProcTree::add_holder(const std::string& entry, const std::string& name,
     add(entry, text);
     if (!cgroup_text.empty()) write_text_file(dir / (entry + "/cgroup"), cgroup_text);
 }
+
+std::string rollup_text(long swap_pss) {
+    return "55ea8cb3c000-7fffe012d000 ---p 00000000 00:00 0                          [rollup]\n"
+           "Rss:                1692 kB\nPss:                 174 kB\n"
+           "Swap:              99999 kB\nSwapPss:   " +
+           std::to_string(swap_pss) + " kB\nLocked:                0 kB\n";
+}
+
+void ProcTree::add_rollup(int pid, long swap_pss) {
+    add_file(std::to_string(pid) + "/smaps_rollup", rollup_text(swap_pss));
+}
+
+void ProcTree::add_file(const std::string& path, const std::string& text) {
+    write_text_file(dir / path, text);
+}

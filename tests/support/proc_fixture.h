@@ -20,7 +20,12 @@ struct ProcTree {
     // A process with a real uid, and unless cgroup_text is empty a <pid>/cgroup file.
     void add_holder(const std::string& entry, const std::string& name, const std::string& vmswap,
                     long uid, const std::string& cgroup_text);
+    // <pid>/smaps_rollup with a typical text whose SwapPss: is swap_pss kB.
+    void add_rollup(int pid, long swap_pss);
+    // Any file of the tree (meminfo, swaps, pressure/memory), path relative to the root.
+    void add_file(const std::string& path, const std::string& text);
 };
 
 std::string status_text(const std::string& name, const std::string& vmswap);
 std::string stat_text(int pid, const std::string& comm, long long start_time);
+std::string rollup_text(long swap_pss);
