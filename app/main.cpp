@@ -10,6 +10,7 @@
 #include "app/options.h"
 #include "console/console.h"
 #include "console/metrics_command.h"
+#include "console/summary_command.h"
 #include "log/console_log.h"
 #include "sys/standard_streams.h"
 
@@ -46,9 +47,10 @@ static int run_logic(const std::vector<std::string>& args) {
     if (command == "selftest") return run_and_print({"--selftest"});
     if (command == "run")
         return run_and_print(std::vector<std::string>(args.begin() + 2, args.end()));
-    if (command == "metrics")
-        return print_and_status(
-            run_metrics(std::vector<std::string>(args.begin() + 2, args.end())));
+    if (command == "metrics" || command == "summary") {
+        const std::vector<std::string> rest(args.begin() + 2, args.end());
+        return print_and_status(command == "metrics" ? run_metrics(rest) : run_summary(rest));
+    }
     std::fputs("pagelore: unknown logic command\n", stderr);
     return 2;
 }

@@ -1,7 +1,15 @@
-// --pss on fixture trees: a /proc with status and smaps_rollup files.
+// --pss and --logic summary on fixture trees: a /proc with status, smaps_rollup, meminfo, swaps
+// and pressure/memory files, and a /sys with zram devices.
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "console/console.h"
+#include "console/summary_command.h"
 #include "tests/support/proc_fixture.h"
 
 namespace {
@@ -120,4 +128,165 @@ TEST_F(PssFixture, ProportionalTrendNeverComparesWithAPlainCache) {
     EXPECT_EQ(selftest.output,
               head.substr(0, 32) + "10700 kB (6 processes using swap)\n" + unread_note +
                   "selftest: ok (6 swap users, total 10700 kB, cache " + pss_cache + ")\n");
+}
+
+namespace {
+
+const std::string meminfo_text =
+    "MemTotal:       24678064 kB\n"
+    "SwapCached:         1024 kB\n"
+    "SwapTotal:       8388604 kB\n"
+    "SwapFree:        8152076 kB\n"
+    "Zswap:              2048 kB\n"
+    "Zswapped:           8192 kB\n";
+const std::string swaps_text =
+    "Filename\t\t\t\tType\t\tSize\t\tUsed\t\tPriority\n"
+    "/dev/zram0                              partition\t4194300\t\t200000\t\t100\n"
+    "/swap\\040file                           file\t\t4194304\t\t36528\t\t-2\n";
+const std::string pressure_text =
+    "some avg10=0.12 avg60=0.50 avg300=1.75 total=123456\n"
+    "full avg10=0.00 avg60=0.10 avg300=0.95 total=65432\n";
+
+// The sharing processes (all rollups readable) on a host with every file of the summary.
+struct SummaryHost {
+    ProcTree tree;
+    TempDir sys;
+    SummaryHost() {
+        add_sharing_processes(tree);
+        tree.add_rollup(300, 3500);
+        tree.add_file("meminfo", meminfo_text);
+        tree.add_file("swaps", swaps_text);
+        tree.add_file("pressure/memory", pressure_text);
+        write_text_file(sys / "block/zram0/mm_stat",
+                        "204800000 51200000 52000000        0 52000000        0        0\n");
+        write_text_file(sys / "block/zram10/mm_stat", "       0        0        0        0\n");
+        write_text_file(sys / "block/zram2/disksize", "0\n");  // no mm_stat
+        write_text_file(sys / "block/vda/size", "0\n");
+    }
+    std::string sys_root = sys.path;
+    RunResult summary() { return run_summary_on({}, tree.root(), sys_root); }
+};
+
+const std::string full_summary[] = {
+    "swap space: 8388604 kB, used 236528 kB (2.8%)\n",
+    "held by processes: 21900 kB in 6 processes, proportional 10500 kB\n",
+    "swap cache: 1024 kB\n",
+    "not held by any process: 226028 kB (shared memory, tmpfs, pages on their way in or out)\n",
+    "zswap: 8192 kB stored, 2048 kB compressed\n",
+    "zram: zram0 200000 kB original, 50000 kB compressed; zram2 not available; zram10 0 kB "
+    "original, 0 kB compressed\n",
+    "memory pressure: some 0.12% (10 s), 1.75% (5 min); full 0.00% (10 s), 0.95% (5 min)\n",
+    "device: /dev/zram0 partition, size 4194300 kB, used 200000 kB, priority 100\n"
+    "device: /swap\\040file file, size 4194304 kB, used 36528 kB, priority -2\n",
+};
+
+std::string joined(const std::string (&lines)[8]) {
+    std::string out;
+    for (const std::string& line : lines) out += line;
+    return out;
+}
+
+}  // namespace
+
+TEST(Summary, EveryLineFromItsFile) {
+    RunResult r = SummaryHost().summary();
+    EXPECT_EQ(r.output, joined(full_summary));
+    EXPECT_TRUE(r.messages.empty());
+    EXPECT_EQ(r.status, 0);
+}
+
+// Each file missing or cut short gives its own lines' other forms; the rest stay as they were.
+TEST(Summary, MissingFilesGiveTheirNotAvailableForms) {
+    struct Case {
+        const char* what;
+        std::function<void(SummaryHost&)> change;
+        std::vector<std::pair<int, std::string>> lines;  // index into full_summary, new text
+    } cases[] = {
+        {"no meminfo",
+         [](SummaryHost& f) { unlink((f.tree.dir / "meminfo").c_str()); },
+         {{0, "swap space: not available\n"},
+          {2, "swap cache: not available\n"},
+          {3, "not held by any process: not available\n"},
+          {4, "zswap: not available\n"}}},
+        {"meminfo without zswap, swap cache or swap free",
+         [](SummaryHost& f) { f.tree.add_file("meminfo", "SwapTotal: 100 kB\n"); },
+         {{0, "swap space: not available\n"},
+          {2, "swap cache: not available\n"},
+          {3, "not held by any process: not available\n"},
+          {4, "zswap: off\n"}}},
+        {"no swap at all",
+         [](SummaryHost& f) {
+             f.tree.add_file("meminfo", "SwapCached: 0 kB\nSwapTotal: 0 kB\nSwapFree: 0 kB\n");
+             f.tree.add_file("swaps", "Filename\tType\tSize\tUsed\tPriority\n");
+         },
+         {{0, "swap space: 0 kB, used 0 kB\n"},
+          {2, "swap cache: 0 kB\n"},
+          {3,
+           "not held by any process: 0 kB (shared memory, tmpfs, pages on their way in or "
+           "out)\n"},
+          {4, "zswap: off\n"},
+          {7, "device: none\n"}}},
+        {"no /sys/block",
+         [](SummaryHost& f) { f.sys_root = f.sys / "missing"; },
+         {{5, "zram: not available\n"}}},
+        {"no zram device",
+         [](SummaryHost& f) {
+             for (const char* zram : {"zram0", "zram2", "zram10"})
+                 std::filesystem::remove_all(f.sys / ("block/" + std::string(zram)));
+         },
+         {{5, "zram: none\n"}}},
+        {"no pressure file",
+         [](SummaryHost& f) { unlink((f.tree.dir / "pressure/memory").c_str()); },
+         {{6, "memory pressure: not available\n"}}},
+        {"pressure without a full line",
+         [](SummaryHost& f) {
+             f.tree.add_file("pressure/memory", "some avg10=1.00 avg60=0 avg300=20 total=1\n");
+         },
+         {{6, "memory pressure: some 1.00% (10 s), 20.00% (5 min)\n"}}},
+        {"pressure that does not parse",
+         [](SummaryHost& f) { f.tree.add_file("pressure/memory", "some avg10=x\n"); },
+         {{6, "memory pressure: not available\n"}}},
+        {"no /proc/swaps",
+         [](SummaryHost& f) { unlink((f.tree.dir / "swaps").c_str()); },
+         {{7, "device: not available\n"}}},
+    };
+    for (const Case& c : cases) {
+        SummaryHost f;
+        c.change(f);
+        std::string expected[8];
+        std::copy(std::begin(full_summary), std::end(full_summary), expected);
+        for (const auto& line : c.lines) expected[line.first] = line.second;
+        RunResult r = f.summary();
+        EXPECT_EQ(r.output, joined(expected)) << c.what;
+        EXPECT_EQ(r.status, 0) << c.what;
+    }
+}
+
+TEST(Summary, NotHeldNeverGoesBelowZeroAndUnreadRollupsAreMarked) {
+    SummaryHost host;
+    ProcTree& tree = host.tree;
+    tree.add_file("meminfo", "SwapTotal: 10000 kB\nSwapFree: 4000 kB\nSwapCached: 0 kB\n");
+    unlink((tree.dir / "300/smaps_rollup").c_str());
+    RunResult r = host.summary();
+    const std::string out = r.output;
+    EXPECT_NE(out.find("swap space: 10000 kB, used 6000 kB (60.0%)\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("held by processes: 21900 kB in 6 processes, proportional 10500 kB *\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("\nnot held by any process: 0 kB ("), std::string::npos) << out;
+    EXPECT_EQ(out.substr(out.size() - std::string(unread_note).size()), unread_note);
+}
+
+TEST(Summary, UnreadableProcIsStatusOneAndWordsAreRefused) {
+    TempDir tmp;
+    RunResult missing = run_summary_on({}, tmp / "missing", tmp.path);
+    EXPECT_EQ(missing.output, "");
+    EXPECT_EQ(missing.messages,
+              std::vector<std::string>{"pagelore: /proc: No such file or directory"});
+    EXPECT_EQ(missing.status, 1);
+
+    RunResult word = run_summary_on({"--pss"}, tmp.path, tmp.path);
+    EXPECT_EQ(word.output, "");
+    EXPECT_EQ(word.messages, std::vector<std::string>{"pagelore: unknown option --pss"});
+    EXPECT_EQ(word.status, 2);
 }

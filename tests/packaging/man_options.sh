@@ -51,6 +51,7 @@ Commands|--logic mock|0|--logic mock
 Commands|--logic selftest|0|--logic selftest
 Commands|--logic run|0|--logic run
 Commands|--logic metrics|0|--logic metrics
+Commands|--logic summary|0|--logic summary
 metrics|-n|0|--logic metrics -n 3
 metrics|--textfile|0|--logic metrics --textfile .
 guard|--bogus|2|--logic run --bogus

@@ -1,0 +1,78 @@
+// The summary: the host's own swap figures beside what its processes hold, one record field
+// for each line of the screen. Every field that comes from a file of its own says whether it
+// could be read, so each formatter (text, JSON) shows its "not available" form itself.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "swap/host_swap_files.h"
+
+struct SummarySwapSpace {  // meminfo SwapTotal, and SwapTotal - SwapFree
+    bool available = false;
+    long total_kb = 0;
+    long used_kb = 0;
+};
+
+struct SummaryHeld {     // the scan: always there once /proc could be read
+    long vmswap_kb = 0;  // the report's total, the sum of VmSwap
+    std::size_t processes = 0;
+    long proportional_kb = 0;  // SwapPss summed, VmSwap where it could not be read
+    std::size_t unread = 0;    // processes whose proportional number could not be read
+};
+
+struct SummaryKb {
+    bool available = false;
+    long kb = 0;
+};
+
+enum class ZswapState { unavailable, off, on };
+
+struct SummaryZswap {  // meminfo Zswap (compressed size) and Zswapped (pages stored)
+    ZswapState state = ZswapState::unavailable;
+    long stored_kb = 0;
+    long compressed_kb = 0;
+};
+
+struct ZramDevice {
+    std::string name;        // "zram0"
+    bool available = false;  // its mm_stat could be read
+    ZramStat stat;
+};
+
+struct SummaryZram {  // no device at all is available with none listed
+    bool available = false;
+    std::vector<ZramDevice> devices;  // in the order of their numbers
+};
+
+struct SummaryPressure {
+    bool available = false;
+    MemoryPressure pressure;
+};
+
+struct SummaryDevices {  // /proc/swaps
+    bool available = false;
+    std::vector<SwapDevice> devices;
+};
+
+struct SwapSummary {
+    SummarySwapSpace swap_space;
+    SummaryHeld held;
+    SummaryKb swap_cache;
+    SummaryKb not_held;  // swap used minus the proportional sum, never below 0
+    SummaryZswap zswap;
+    SummaryZram zram;
+    SummaryPressure pressure;
+    SummaryDevices devices;
+};
+
+// Scans proc_root for the holders and reads their proportional swap, then the host's files
+// under proc_root (meminfo, swaps, pressure/memory) and sys_root (block/zram*/mm_stat). False,
+// with errno set, only when proc_root cannot be opened; a missing file leaves its field
+// unavailable.
+bool read_swap_summary(const std::string& proc_root, const std::string& sys_root,
+                       SwapSummary& summary);
+
+// The summary as text, one labelled line per field and one "device:" line per swap area.
+void format_summary(std::string& out, const SwapSummary& summary);
