@@ -10,6 +10,7 @@
 #include "swap/line_format.h"
 #include "swap/metrics_text.h"
 #include "swap/process_scan.h"
+#include "swap/swap_pss.h"
 #include "sys/link_guard.h"
 #include "sys/replace_file.h"
 
@@ -60,6 +61,8 @@ MetricsArgs parse_metrics_args(const std::vector<std::string>& args) {
                 return parsed;
             }
             parsed.textfile_dir = args[++i];
+        } else if (arg == "--pss") {
+            parsed.pss = true;
         } else {
             parsed.error = format_line("pagelore: error: unknown metrics option %s", arg.c_str());
             return parsed;
@@ -110,10 +113,11 @@ RunResult run_metrics_on(const std::vector<std::string>& args, const HostRoots& 
     auto start = std::chrono::steady_clock::now();
     if (!scan_processes(entries, total_kb, roots.proc))
         return failure(1, format_line("pagelore: /proc: %s", std::strerror(errno)));
+    read_swap_pss(entries, roots.proc);
     std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
 
     std::string text;
-    format_metrics(text, entries, total_kb, settings.top_n, took.count());
+    format_metrics(text, entries, total_kb, settings.top_n, took.count(), settings.pss);
     for (GroupKey key : {GroupKey::cgroup, GroupKey::user, GroupKey::name})
         format_group_metrics(text, group_holders(entries, key, roots), key, settings.top_n);
     if (settings.textfile_dir.empty()) {

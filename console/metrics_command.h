@@ -1,4 +1,4 @@
-// pagelore --logic metrics [-n N] [--textfile DIR]: the scan as Prometheus metrics, on
+// pagelore --logic metrics [-n N] [--textfile DIR] [--pss]: the scan as Prometheus metrics, on
 // standard output or as DIR/pagelore.prom for node_exporter's textfile collector, with the
 // holders summed per cgroup, user and name beside the per-process series. It never
 // reads or writes the trend cache: Prometheus keeps the history itself.
@@ -19,6 +19,7 @@ inline constexpr int metrics_max_top_n = 1000;
 struct MetricsArgs {
     int top_n = 10;            // 0 to metrics_max_top_n
     std::string textfile_dir;  // empty: standard output
+    bool pss = false;          // also the proportional swap of the largest users
     std::string error;         // empty: valid; else the usage message, status 2
 };
 

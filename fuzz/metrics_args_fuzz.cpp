@@ -1,6 +1,7 @@
 // The words after "--logic metrics" on arbitrary NUL-separated argument lists, against a
 // plain model: -n takes 1 to 4 decimal digits up to the bound, --textfile a non-empty word,
-// anything else is refused; the first fault gives the message, cut like every console line.
+// --pss nothing, anything else is refused; the first fault gives the message, cut like every
+// console line.
 #include <string>
 #include <vector>
 
@@ -36,6 +37,8 @@ MetricsArgs model_parse(const std::vector<std::string>& args) {
             else
                 m.textfile_dir = args[i + 1];
             ++i;
+        } else if (a == "--pss") {
+            m.pss = true;
         } else {
             m.error = "pagelore: error: unknown metrics option " + a;
         }
@@ -58,5 +61,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(parsed.top_n == expected.top_n);
     FUZZ_CHECK(parsed.top_n >= 0 && parsed.top_n <= metrics_max_top_n);
     FUZZ_CHECK(parsed.textfile_dir == expected.textfile_dir);
+    FUZZ_CHECK(parsed.pss == expected.pss);
     return 0;
 }

@@ -2,7 +2,8 @@
 // by a small exposition reader: every line ends in a newline, the text is well-formed UTF-8
 // without control bytes, and each series gives back its pid, its kB in bytes and its name as
 // a plain model of the label rule shows it. A name that is well-formed UTF-8 without control
-// characters comes back exactly.
+// characters comes back exactly. Odd pids have no proportional number, even ones a third of
+// their kB: the proportional series (when asked for) and sum follow from that.
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -97,13 +98,51 @@ long long bytes_of(long kb) {
 
 using Series = std::tuple<int, std::string, long long>;
 
+long saturating_sum(long a, long b) {
+    if (b > 0 && a > LONG_MAX - b) return LONG_MAX;
+    if (b < 0 && a < LONG_MIN - b) return LONG_MIN;
+    return a + b;
+}
+
+// The series lines of family in out, in order.
+std::vector<Series> series_of(const std::string& out, const std::string& family) {
+    std::vector<Series> got;
+    const std::string head = family + "{pid=\"";
+    size_t start = 0;
+    while (start < out.size()) {
+        size_t end = out.find('\n', start);
+        std::string line = out.substr(start, end - start);
+        start = end + 1;
+        size_t pos = 0;
+        if (!take(line, pos, head)) continue;
+        std::string pid, name;
+        FUZZ_CHECK(read_label(line, pos, pid));
+        FUZZ_CHECK(take(line, pos, ",name=\""));
+        FUZZ_CHECK(read_label(line, pos, name));
+        FUZZ_CHECK(take(line, pos, "} "));
+        got.emplace_back(std::stoi(pid), name, std::stoll(line.substr(pos)));
+        FUZZ_CHECK(std::to_string(std::get<2>(got.back())) == line.substr(pos));
+    }
+    return got;
+}
+
+// Every expected series once, the largest first.
+void check_series(std::vector<Series> got, std::vector<Series> expected) {
+    FUZZ_CHECK(got.size() == expected.size());
+    for (size_t i = 1; i < got.size(); ++i)
+        FUZZ_CHECK(std::get<2>(got[i - 1]) >= std::get<2>(got[i]));
+    std::sort(got.begin(), got.end());
+    std::sort(expected.begin(), expected.end());
+    FUZZ_CHECK(got == expected);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzInput in(data, size);
     std::vector<SwapEntry> entries;
-    std::vector<Series> expected;
-    long total_kb = 0;
+    std::vector<Series> expected, expected_pss;
+    long total_kb = 0, proportional_kb = 0;
     for (int k = 0; k < 8; ++k) total_kb = (total_kb << 8) | in.byte();
     while (!in.empty() && entries.size() < 32) {
         SwapEntry e;
@@ -114,8 +153,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         e.swap_kb = static_cast<long>(kb);
         std::string name = in.until_nul().substr(0, sizeof e.name - 1);
         std::memcpy(e.name, name.c_str(), name.size() + 1);
+        e.pss_kb = e.pid % 2 == 0 && e.swap_kb >= 0 ? e.swap_kb / 3 : -1;
         entries.push_back(e);
         expected.emplace_back(e.pid, model_label(name), bytes_of(e.swap_kb));
+        if (e.pss_kb >= 0) expected_pss.emplace_back(e.pid, model_label(name), bytes_of(e.pss_kb));
     }
     const size_t count = entries.size();
 
@@ -133,14 +174,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     std::string out;
-    format_metrics(out, entries, total_kb, static_cast<int>(in.byte() & 1 ? count : count + 5),
-                   0.5);
+    const uint8_t choice = in.byte();
+    const bool pss = choice & 2;
+    format_metrics(out, entries, total_kb, static_cast<int>(choice & 1 ? count : count + 5), 0.5,
+                   pss);
     FUZZ_CHECK(!out.empty() && out.back() == '\n');
+    // A saturated sum of mixed signs depends on the order: the sum runs in the ranked order.
+    for (const SwapEntry& e : entries)
+        proportional_kb = saturating_sum(proportional_kb, e.pss_kb >= 0 ? e.pss_kb : e.swap_kb);
     FUZZ_CHECK(valid_utf8_without_controls(out));
 
-    std::vector<Series> got;
-    long long processes = -1, total = 0;
-    bool have_total = false;
+    long long processes = -1, total = 0, proportional = 0;
+    bool have_total = false, have_proportional = false;
     size_t start = 0;
     while (start < out.size()) {
         size_t end = out.find('\n', start);
@@ -148,31 +193,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         start = end + 1;
         if (line.compare(0, 2, "# ") == 0) continue;
         size_t pos = 0;
-        if (take(line, pos, "pagelore_process_swap_bytes{pid=\"")) {
-            std::string pid, name;
-            FUZZ_CHECK(read_label(line, pos, pid));
-            FUZZ_CHECK(take(line, pos, ",name=\""));
-            FUZZ_CHECK(read_label(line, pos, name));
-            FUZZ_CHECK(take(line, pos, "} "));
-            got.emplace_back(std::stoi(pid), name, std::stoll(line.substr(pos)));
-            FUZZ_CHECK(std::to_string(std::get<2>(got.back())) == line.substr(pos));
+        if (take(line, pos, "pagelore_process_swap_bytes{") ||
+            take(line, pos, "pagelore_process_swap_pss_bytes{")) {
+            continue;  // read by series_of below
         } else if (take(line, pos, "pagelore_swap_processes ")) {
             processes = std::stoll(line.substr(pos));
         } else if (take(line, pos, "pagelore_processes_swap_bytes ")) {
             total = std::stoll(line.substr(pos));
             have_total = true;
+        } else if (take(line, pos, "pagelore_processes_swap_proportional_bytes ")) {
+            proportional = std::stoll(line.substr(pos));
+            have_proportional = true;
         } else {
             FUZZ_CHECK(line == "pagelore_scan_duration_seconds 0.500000");
         }
     }
     FUZZ_CHECK(processes == static_cast<long long>(count));
     FUZZ_CHECK(have_total && total == bytes_of(total_kb));
-    // Every process is shown once, the largest first.
-    FUZZ_CHECK(got.size() == count);
-    for (size_t i = 1; i < got.size(); ++i)
-        FUZZ_CHECK(std::get<2>(got[i - 1]) >= std::get<2>(got[i]));
-    std::sort(got.begin(), got.end());
-    std::sort(expected.begin(), expected.end());
-    FUZZ_CHECK(got == expected);
+    FUZZ_CHECK(have_proportional && proportional == bytes_of(proportional_kb));
+    check_series(series_of(out, "pagelore_process_swap_bytes"), expected);
+    check_series(series_of(out, "pagelore_process_swap_pss_bytes"),
+                 pss ? expected_pss : std::vector<Series>{});
     return 0;
 }

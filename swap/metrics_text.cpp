@@ -7,6 +7,7 @@
 
 #include "swap/line_format.h"
 #include "swap/report.h"
+#include "swap/swap_pss.h"
 #include "sys/decimal.h"
 #include "sys/display_text.h"
 
@@ -39,22 +40,42 @@ static void append_family(std::string& out, const char* name, const char* help) 
     append_format(out, "# HELP %s %s\n# TYPE %s gauge\n", name, help, name);
 }
 
+static void append_process_series(std::string& out, const char* family, const SwapEntry& e,
+                                  long kb) {
+    out += std::string(family) + "{pid=\"" + std::to_string(e.pid) + "\",name=\"" +
+           metrics_label_value(std::string_view(e.name, strnlen(e.name, sizeof e.name))) + "\"} " +
+           std::to_string(kb_to_bytes(kb)) + "\n";
+}
+
 void format_metrics(std::string& out, std::vector<SwapEntry>& entries, long total_kb, int top_n,
-                    double scan_seconds) {
+                    double scan_seconds, bool pss) {
     rank_entries(entries);
     append_family(out, "pagelore_process_swap_bytes",
                   "Swap in use by one process, for the largest users only.");
-    std::size_t rows = top_n <= 0 ? 0 : std::min(static_cast<std::size_t>(top_n), entries.size());
-    for (std::size_t i = 0; i < rows; ++i) {
-        const SwapEntry& e = entries[i];
-        out += "pagelore_process_swap_bytes{pid=\"" + std::to_string(e.pid) + "\",name=\"" +
-               metrics_label_value(std::string_view(e.name, strnlen(e.name, sizeof e.name))) +
-               "\"} " + std::to_string(kb_to_bytes(e.swap_kb)) + "\n";
+    const std::size_t most = top_n <= 0 ? 0 : static_cast<std::size_t>(top_n);
+    std::size_t rows = std::min(most, entries.size());
+    for (std::size_t i = 0; i < rows; ++i)
+        append_process_series(out, "pagelore_process_swap_bytes", entries[i], entries[i].swap_kb);
+    if (pss) {
+        append_family(out, "pagelore_process_swap_pss_bytes",
+                      "Proportional swap (SwapPss) of one process, for the largest users only.");
+        std::vector<SwapEntry> read;
+        for (const SwapEntry& e : entries)
+            if (e.pss_kb >= 0) read.push_back(e);
+        std::sort(read.begin(), read.end(),
+                  [](const SwapEntry& a, const SwapEntry& b) { return a.pss_kb > b.pss_kb; });
+        for (std::size_t i = 0; i < std::min(most, read.size()); ++i)
+            append_process_series(out, "pagelore_process_swap_pss_bytes", read[i], read[i].pss_kb);
     }
     append_family(out, "pagelore_swap_processes", "Processes with at least 1 kB in swap.");
     append_format(out, "pagelore_swap_processes %zu\n", entries.size());
     append_family(out, "pagelore_processes_swap_bytes", "Swap in use by all processes together.");
     append_format(out, "pagelore_processes_swap_bytes %lld\n", kb_to_bytes(total_kb));
+    append_family(out, "pagelore_processes_swap_proportional_bytes",
+                  "Proportional swap (SwapPss) of all processes together, shared pages counted "
+                  "once; VmSwap for a process whose SwapPss cannot be read.");
+    append_format(out, "pagelore_processes_swap_proportional_bytes %lld\n",
+                  kb_to_bytes(proportional_total_kb(entries)));
     append_family(out, "pagelore_scan_duration_seconds",
                   "Time the scan of the process table took.");
     append_format(out, "pagelore_scan_duration_seconds %.6f\n", scan_seconds);

@@ -16,11 +16,14 @@
 std::string metrics_label_value(std::string_view name);
 
 // Ranks entries in place, then appends every family with its HELP and TYPE lines to out: one
-// pagelore_process_swap_bytes series for each of the first top_n entries (none for top_n <= 0),
-// then pagelore_swap_processes, pagelore_processes_swap_bytes (total_kb in bytes) and
-// pagelore_scan_duration_seconds. kB values become bytes, saturating instead of overflowing.
+// pagelore_process_swap_bytes series for each of the first top_n entries (none for top_n <= 0);
+// with pss, one pagelore_process_swap_pss_bytes series for each of the top_n entries with the
+// most proportional swap (those whose pss_kb was read); then pagelore_swap_processes,
+// pagelore_processes_swap_bytes (total_kb in bytes), pagelore_processes_swap_proportional_bytes
+// (proportional_total_kb) and pagelore_scan_duration_seconds. kB values become bytes,
+// saturating instead of overflowing.
 void format_metrics(std::string& out, std::vector<SwapEntry>& entries, long total_kb, int top_n,
-                    double scan_seconds);
+                    double scan_seconds, bool pss = false);
 
 // Appends the families of one grouped view, each with its HELP and TYPE lines and a series
 // for each of the top_n largest groups: pagelore_cgroup_swap_bytes and

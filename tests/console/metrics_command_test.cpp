@@ -117,6 +117,7 @@ TEST(MetricsCommand, UsageErrorsAreStatusTwoWithNothingOnStdout) {
         {{"-n", "3", "bogus"}, "pagelore: error: unknown metrics option bogus\n"},
         {{"--help"}, "pagelore: error: unknown metrics option --help\n"},
         {{"--trend"}, "pagelore: error: unknown metrics option --trend\n"},
+        {{"--pss", "--pss=1"}, "pagelore: error: unknown metrics option --pss=1\n"},
         {{"--textfile"}, "pagelore: error: --textfile needs a directory\n"},
         {{"--textfile", ""}, "pagelore: error: --textfile needs a directory\n"},
         {{"--textfile", tmp / "missing"},
@@ -242,10 +243,12 @@ TEST(MetricsCommand, PromtoolAcceptsTheOutput) {
     AwkwardHost host;
     ProcTree idle;
     idle.add_process(1, "init", "");
-    ProcessResult real = run_process(metrics_argv({"-n", "1000"}));
+    for (int pid = 101; pid <= 104; ++pid) host.tree.add_rollup(pid, pid);
+    ProcessResult real = run_process(metrics_argv({"-n", "1000", "--pss"}));
     ASSERT_EQ(real.status, 0) << real.err;
     const std::string texts[] = {
         run_metrics_on({}, host.roots()).output,
+        run_metrics_on({"--pss"}, host.roots()).output,
         run_metrics_on({}, idle.root()).output,
         real.out,
     };

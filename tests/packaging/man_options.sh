@@ -54,6 +54,7 @@ Commands|--logic metrics|0|--logic metrics
 Commands|--logic summary|0|--logic summary
 metrics|-n|0|--logic metrics -n 3
 metrics|--textfile|0|--logic metrics --textfile .
+metrics|--pss|0|--logic metrics --pss
 guard|--bogus|2|--logic run --bogus
 ROWS
 )

@@ -8,17 +8,26 @@
 
 #include "swap/metrics_text.h"
 #include "swap/process_scan.h"
+#include "swap/swap_pss.h"
 #include "tests/support/proc_fixture.h"
 
 namespace {
 
-// The whole exposition: the per-process series lines as given, then the three single values.
+// The whole exposition: the per-process series lines as given (the proportional ones only with
+// pss_series), then the four single values; the proportional sum is total_bytes unless given.
 std::string exposition(const std::string& series, const std::string& processes,
-                       const std::string& total_bytes) {
+                       const std::string& total_bytes, const std::string& proportional_bytes = "",
+                       const std::string* pss_series = nullptr) {
+    const std::string pss_family =
+        pss_series ? "# HELP pagelore_process_swap_pss_bytes Proportional swap (SwapPss) of one "
+                     "process, for the largest users only.\n"
+                     "# TYPE pagelore_process_swap_pss_bytes gauge\n" +
+                         *pss_series
+                   : std::string();
     return "# HELP pagelore_process_swap_bytes Swap in use by one process, for the largest users "
            "only.\n"
            "# TYPE pagelore_process_swap_bytes gauge\n" +
-           series +
+           series + pss_family +
            "# HELP pagelore_swap_processes Processes with at least 1 kB in swap.\n"
            "# TYPE pagelore_swap_processes gauge\n"
            "pagelore_swap_processes " +
@@ -29,17 +38,25 @@ std::string exposition(const std::string& series, const std::string& processes,
            "pagelore_processes_swap_bytes " +
            total_bytes +
            "\n"
+           "# HELP pagelore_processes_swap_proportional_bytes Proportional swap (SwapPss) of all "
+           "processes together, shared pages counted once; VmSwap for a process whose SwapPss "
+           "cannot be read.\n"
+           "# TYPE pagelore_processes_swap_proportional_bytes gauge\n"
+           "pagelore_processes_swap_proportional_bytes " +
+           (proportional_bytes.empty() ? total_bytes : proportional_bytes) +
+           "\n"
            "# HELP pagelore_scan_duration_seconds Time the scan of the process table took.\n"
            "# TYPE pagelore_scan_duration_seconds gauge\n"
            "pagelore_scan_duration_seconds 0.250000\n";
 }
 
-std::string metrics_of(const ProcTree& tree, int top_n) {
+std::string metrics_of(const ProcTree& tree, int top_n, bool pss = false) {
     std::vector<SwapEntry> entries;
     long total = 0;
     EXPECT_TRUE(scan_processes(entries, total, tree.root()));
+    read_swap_pss(entries, tree.root());
     std::string out;
-    format_metrics(out, entries, total, top_n, 0.25);
+    format_metrics(out, entries, total, top_n, 0.25, pss);
     return out;
 }
 
@@ -83,6 +100,28 @@ TEST_F(MetricsFixture, SeriesFollowTheRankingUpToTopN) {
         SCOPED_TRACE(c.top_n);
         EXPECT_EQ(metrics_of(tree, c.top_n), exposition(c.series, "3", "9216000"));
     }
+}
+
+// The proportional sum always; with --pss the proportional series too, ranked by their own
+// number and only for the processes whose smaps_rollup gave one.
+TEST_F(MetricsFixture, ProportionalSwapSumsSharesAndVmSwapWhereUnread) {
+    tree.add_rollup(22, 1000);
+    tree.add_rollup(33, 2500);
+    tree.add_file("11/smaps_rollup", "no SwapPss line\n");
+    const std::string series =
+        "pagelore_process_swap_bytes{pid=\"22\",name=\"big\"} 5120000\n"
+        "pagelore_process_swap_bytes{pid=\"33\",name=\"a-name-longer-than-the-report-column\"} "
+        "3072000\n";
+    const std::string first =
+        "pagelore_process_swap_pss_bytes{pid=\"33\",name=\"a-name-longer-than-the-report-"
+        "column\"} 2560000\n";
+    const std::string both =
+        first + "pagelore_process_swap_pss_bytes{pid=\"22\",name=\"big\"} 1024000\n";
+    // 1000 + 2500 kB proportional, and 1000 kB of VmSwap for the one without SwapPss.
+    EXPECT_EQ(metrics_of(tree, 2), exposition(series, "3", "9216000", "4608000"));
+    EXPECT_EQ(metrics_of(tree, 2, true), exposition(series, "3", "9216000", "4608000", &both));
+    EXPECT_EQ(metrics_of(tree, 1, true), exposition(series.substr(0, series.find('\n') + 1), "3",
+                                                    "9216000", "4608000", &first));
 }
 
 TEST(Metrics, FamiliesStayWhenNoProcessHoldsSwap) {
