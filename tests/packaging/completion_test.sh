@@ -21,16 +21,18 @@ pagelore --theme =|THEMES
 pagelore --theme = so|solarized-dark solarized-light
 pagelore --render-mode ''|dirty immediate prerender retained
 pagelore --render-mode = re|retained
-pagelore --logic ''|metrics mock run selftest
+pagelore --logic ''|metrics mock run selftest summary
 pagelore --logging ''|a.csv logs
 pagelore --screenshot ''|b.png logs
 pagelore --logic metrics --textfile ''|logs
-pagelore --logic metrics --|--textfile
+pagelore --logic metrics --|--pss --textfile
 pagelore --logic run --t|--trend
 pagelore --logic run --l|--logging
 pagelore --logic run --b|--by
 pagelore --logic run --by ''|cgroup name process user
 pagelore --logic run -n 3 --by u|user
+pagelore --logic run --p|--pss
+pagelore --logic summary -|
 pagelore --logic mock -|
 pagelore --geometry ''|
 pagelore --p|--prerender
