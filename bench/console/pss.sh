@@ -9,7 +9,7 @@
 #                                             fixture built, and root for the fixture)
 #
 # BENCH_RUNS sets the runs per command of the first run (default 40); the second, with smem,
-# takes BENCH_BIG_RUNS (default 10).
+# takes BENCH_BIG_RUNS (default 10), and BENCH_BIG=0 leaves it out.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${1:-build}
@@ -70,7 +70,7 @@ holders_up 3 64 0 || true
 time_views "few holders" "${BENCH_RUNS:-40}"
 stop_swap_holders
 
-if holders_up 20 4 99; then
+if [[ ${BENCH_BIG:-1} != 0 ]] && holders_up 20 4 99; then
   smem=$(command -v smem || true)
   [[ -n $smem ]] || echo "bench: smem is not installed (bash scripts/setup.sh)" >&2
   "$pagelore" --logic run -n 0
