@@ -1,17 +1,15 @@
 #include "swap/group_keys.h"
 
 #include <fcntl.h>
-#include <pthread.h>
 #include <pwd.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <unordered_map>
 
 #include "swap/cgroup_text.h"
 #include "swap/holder_status.h"
-#include "swap/process_scan.h"
+#include "swap/holder_shares.h"
 #include "sys/fd_io.h"
 
 namespace {
@@ -81,80 +79,30 @@ bool group_key_from_word(std::string_view word, GroupKey& key) {
     return false;
 }
 
-namespace {
-
-// One reader's share of the holders: entries [begin, end). Each reader writes only its own
-// slots of keys and uids.
-struct KeyReader {
-    const std::vector<SwapEntry>* entries;
-    GroupKey key;
-    bool unified;
-    int table;
-    std::vector<std::string>* keys;
-    std::vector<long>* uids;  // user key: the real uid, named after the readers are done
-    std::size_t begin, end;
-    pthread_t thread;
-    bool started = false;
-};
-
-void read_share(KeyReader& r) {
-    const char* leaf = r.key == GroupKey::cgroup ? "/cgroup" : "/status";
-    std::string text, path;
-    for (std::size_t i = r.begin; i < r.end; ++i) {
-        text.clear();
-        std::string file = std::to_string((*r.entries)[i].pid) + leaf;
-        if (!read_file_at(r.table, file.c_str(), text, key_file_limit)) continue;
-        if (r.key == GroupKey::cgroup) {
-            if (proc_cgroup_path(text, r.unified, path)) (*r.keys)[i] = path;
-            continue;
-        }
-        HolderStatus status = parse_holder_status(text);
-        if (r.key == GroupKey::user) (*r.uids)[i] = status.uid;
-        if (r.key == GroupKey::name && status.named) (*r.keys)[i] = status.name;
-    }
-}
-
-void* run_reader(void* reader) {
-    read_share(*static_cast<KeyReader*>(reader));
-    return nullptr;
-}
-
-}  // namespace
-
-// Many holders are read by as many workers as a scan of that many processes would use, each
-// taking a contiguous share; a worker that cannot start leaves its share to the caller.
+// Many holders are read side by side (see read_in_shares); each share writes only its own
+// slots of keys and uids, and the users are named once the readers are done.
 std::vector<std::string> read_group_keys(const std::vector<SwapEntry>& entries, GroupKey key,
                                          const HostRoots& roots, bool unified) {
     std::vector<std::string> keys(entries.size(), vanished_key);
     std::vector<long> uids(key == GroupKey::user ? entries.size() : 0, -1);
     int table = open_read_at(AT_FDCWD, roots.proc.c_str(), O_DIRECTORY);
     if (table < 0) return keys;
-    const std::size_t count = entries.size();
-    const std::size_t workers =
-        static_cast<std::size_t>(std::max(1, scan_worker_count(count, usable_cpu_count())));
-    std::vector<KeyReader> readers(workers);
-    for (std::size_t w = 0; w < workers; ++w) {
-        readers[w] = {&entries,
-                      key,
-                      unified,
-                      table,
-                      &keys,
-                      &uids,
-                      count * w / workers,
-                      count * (w + 1) / workers,
-                      {},
-                      false};
-        if (w > 0)
-            readers[w].started =
-                pthread_create(&readers[w].thread, nullptr, run_reader, &readers[w]) == 0;
-    }
-    read_share(readers[0]);
-    for (std::size_t w = 1; w < workers; ++w) {
-        if (readers[w].started)
-            pthread_join(readers[w].thread, nullptr);
-        else
-            read_share(readers[w]);
-    }
+    const char* leaf = key == GroupKey::cgroup ? "/cgroup" : "/status";
+    read_in_shares(entries.size(), [&](std::size_t begin, std::size_t end) {
+        std::string text, path;
+        for (std::size_t i = begin; i < end; ++i) {
+            text.clear();
+            std::string file = std::to_string(entries[i].pid) + leaf;
+            if (!read_file_at(table, file.c_str(), text, key_file_limit)) continue;
+            if (key == GroupKey::cgroup) {
+                if (proc_cgroup_path(text, unified, path)) keys[i] = path;
+                continue;
+            }
+            HolderStatus status = parse_holder_status(text);
+            if (key == GroupKey::user) uids[i] = status.uid;
+            if (key == GroupKey::name && status.named) keys[i] = status.name;
+        }
+    });
     close_fd(table);
     UserNames users;
     for (std::size_t i = 0; i < uids.size(); ++i)

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "swap/holder_shares.h"
 #include "sys/decimal.h"
 #include "sys/fd_io.h"
 #include "sys/starts_with.h"
@@ -26,17 +27,22 @@ bool parse_swap_pss(std::string_view text, long& kb) {
 void read_swap_pss(std::vector<SwapEntry>& entries, const std::string& root) {
     int table_fd = open_read_at(AT_FDCWD, root.c_str(), O_DIRECTORY);
     if (table_fd < 0) return;
-    std::string text;
-    text.reserve(4096);  // a rollup is about 1 kB: one buffer serves every holder
-    for (SwapEntry& e : entries) {
-        char path[32];
-        std::snprintf(path, sizeof path, "%d/smaps_rollup", e.pid);
-        long kb = 0;
-        text.clear();
-        // A rollup is one short record: the limit only bounds what an odd file could make us hold.
-        if (read_file_at(table_fd, path, text, 64 * 1024) && parse_swap_pss(text, kb))
-            e.pss_kb = kb;
-    }
+    // A rollup costs the kernel a walk over the process's page tables: with thousands of
+    // holders that is several times the whole scan, so they are read side by side.
+    read_in_shares(entries.size(), [&](std::size_t begin, std::size_t end) {
+        std::string text;
+        text.reserve(4096);  // a rollup is about 1 kB: one buffer serves the whole share
+        for (std::size_t i = begin; i < end; ++i) {
+            char path[32];
+            std::snprintf(path, sizeof path, "%d/smaps_rollup", entries[i].pid);
+            long kb = 0;
+            text.clear();
+            // A rollup is one short record: the limit only bounds what an odd file could
+            // make us hold.
+            if (read_file_at(table_fd, path, text, 64 * 1024) && parse_swap_pss(text, kb))
+                entries[i].pss_kb = kb;
+        }
+    });
     close_fd(table_fd);
 }
 

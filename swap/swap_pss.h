@@ -14,9 +14,9 @@
 // or more; of several such lines the last wins.
 bool parse_swap_pss(std::string_view text, long& kb);
 
-// Sets pss_kb of every entry from root/<pid>/smaps_rollup. An entry whose file cannot be
-// opened (another user's process when we are not root, a process that has gone, a kernel
-// without the file) or gives no value keeps -1.
+// Sets pss_kb of every entry from root/<pid>/smaps_rollup (many by a few workers, see
+// read_in_shares). An entry whose file cannot be opened (another user's process when we are not
+// root, a process that has gone, a kernel without the file) or gives no value keeps -1.
 void read_swap_pss(std::vector<SwapEntry>& entries, const std::string& root);
 
 // The sum of every entry's proportional swap, its VmSwap where that was not read; saturating.
