@@ -290,3 +290,40 @@ TEST(Summary, UnreadableProcIsStatusOneAndWordsAreRefused) {
     EXPECT_EQ(word.messages, std::vector<std::string>{"pagelore: unknown option --pss"});
     EXPECT_EQ(word.status, 2);
 }
+
+// Grouped, the proportional numbers are summed per group, and a trend compares them with the
+// last proportional run of the same key only.
+TEST_F(PssFixture, GroupsSumProportionalSwapWithACacheOfTheirOwn) {
+    const std::string plain_cache = home / ".cache/quarry/pagelore.name.cache";
+    const std::string pss_cache = home / ".cache/quarry/pagelore.name.pss.cache";
+    RunResult plain = run({"--by", "name", "--trend"});
+    EXPECT_EQ(plain.output,
+              "total swap in use by processes: 21900 kB (6 processes using swap)\n"
+              "   held kB  processes  change          name\n"
+              "     11400          3  new             child\n"
+              "      4000          1  new             parent\n"
+              "      3500          1  new             other\n"
+              "      3000          1  new             lone\n");
+    const std::string plain_saved = read_text_file(plain_cache);
+
+    const std::string head =
+        "total swap in use by processes: 10500 kB (6 processes using swap)\n"
+        "   held kB  processes  change          name\n";
+    RunResult first = run({"--by", "name", "--pss", "--trend"});
+    EXPECT_EQ(first.output, head +
+                                "      3500          1  new             other\n"
+                                "      3000          1  new             lone\n"
+                                "      2700          3  new             child\n"
+                                "      1300          1  new             parent\n" +
+                                unread_note);
+    EXPECT_EQ(read_text_file(plain_cache), plain_saved);
+    EXPECT_EQ(read_text_file(pss_cache), "3500 other\n3000 lone\n2700 child\n1300 parent\n");
+
+    RunResult second = run({"--pss", "--by", "name", "--trend", "-n", "1"});
+    EXPECT_EQ(second.output, head + "      3500          1  =               other\n" + unread_note);
+    RunResult plain_again = run({"--by", "name", "--trend", "-n", "1"});
+    EXPECT_EQ(plain_again.output,
+              "total swap in use by processes: 21900 kB (6 processes using swap)\n"
+              "   held kB  processes  change          name\n"
+              "     11400          3  =               child\n");
+}

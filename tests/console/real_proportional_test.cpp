@@ -37,6 +37,18 @@ std::map<int, Row> report_rows(const std::string& report) {
     return rows;
 }
 
+// The held kB of the group row whose key (the last column) is key; -1 when there is none.
+long group_held_kb(const std::string& report, const std::string& key) {
+    std::istringstream lines(report);
+    std::string line;
+    while (std::getline(lines, line))
+        if (line.size() > key.size() &&
+            line.compare(line.size() - key.size(), key.size(), key) == 0 &&
+            line[line.size() - key.size() - 1] == ' ')
+            return std::stol(line);
+    return -1;
+}
+
 ProcessResult pagelore(const std::vector<std::string>& words) {
     std::vector<std::string> argv{pagelore_binary(), "--logic"};
     argv.insert(argv.end(), words.begin(), words.end());
@@ -105,6 +117,14 @@ TEST(RealProportionalSwap, SharedPagesCountOnceWithPssAndFourTimesWithout) {
     expect_close(plain_sum, 4 * one_copy, "the plain report");
     expect_close(pss_sum, one_copy, "--pss");
     EXPECT_EQ(pss.out.find("* VmSwap"), std::string::npos) << pss.out;
+
+    // Their memory cgroup's row holds the same sums.
+    ProcessResult plain_group = pagelore({"run", "--by", "cgroup", "-n", "100000"});
+    ProcessResult pss_group = pagelore({"run", "--by", "cgroup", "--pss", "-n", "100000"});
+    ASSERT_EQ(plain_group.status, 0) << plain_group.err;
+    ASSERT_EQ(pss_group.status, 0) << pss_group.err;
+    expect_close(group_held_kb(plain_group.out, lab.cgroup), 4 * one_copy, "--by cgroup");
+    expect_close(group_held_kb(pss_group.out, lab.cgroup), one_copy, "--by cgroup --pss");
 }
 
 TEST(RealProportionalSwap, SummaryAgreesWithMeminfoAndTheSumOfSwapPss) {
