@@ -31,10 +31,7 @@ bool unescape(std::string_view text, std::string& key) {
 }  // namespace
 
 std::string group_cache_path(GroupKey key) {
-    std::string path = trend_cache_path();
-    static constexpr std::string_view suffix = ".cache";
-    path.insert(path.size() - suffix.size(), std::string(".") + group_key_word(key));
-    return path;
+    return cache_path_beside(trend_cache_path(), group_key_word(key));
 }
 
 std::string group_cache_text(const std::vector<SwapGroup>& groups) {

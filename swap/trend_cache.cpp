@@ -28,12 +28,17 @@ std::string trend_cache_path() {
     return std::string(home) + "/.cache/quarry/pagelore.cache";
 }
 
-std::string proportional_cache_path(const std::string& path) {
+std::string cache_path_beside(const std::string& path, std::string_view view) {
     static constexpr std::string_view suffix = ".cache";
-    std::string_view view = path;
-    if (view.size() >= suffix.size() && view.substr(view.size() - suffix.size()) == suffix)
-        view.remove_suffix(suffix.size());
-    return std::string(view) + ".pss.cache";
+    std::string beside = path;
+    const bool cache = beside.size() >= suffix.size() &&
+                       beside.compare(beside.size() - suffix.size(), suffix.size(), suffix) == 0;
+    beside.insert(cache ? beside.size() - suffix.size() : beside.size(), "." + std::string(view));
+    return beside;
+}
+
+std::string proportional_cache_path(const std::string& path) {
+    return cache_path_beside(path, "pss");
 }
 
 // One line of the cache: pid, kB and, when a third number that is not negative follows, the

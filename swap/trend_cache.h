@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "swap/swap_entry.h"
@@ -11,6 +12,10 @@
 // "$HOME/.cache/quarry/pagelore.cache" when HOME is set and not empty, else "/tmp/pagelore.cache".
 // Never shortened, however long HOME is.
 std::string trend_cache_path();
+
+// The cache of another view beside the one at path (a trend cache's path): "." + view before
+// its ".cache", as in "pagelore.cgroup.cache".
+std::string cache_path_beside(const std::string& path, std::string_view view);
 
 // The cache of proportional numbers beside the cache at path, ".pss" before its ".cache"
 // ("pagelore.pss.cache", "pagelore.cgroup.pss.cache"): they are compared only with each
