@@ -88,21 +88,22 @@ std::vector<std::string> read_group_keys(const std::vector<SwapEntry>& entries, 
     int table = open_read_at(AT_FDCWD, roots.proc.c_str(), O_DIRECTORY);
     if (table < 0) return keys;
     const char* leaf = key == GroupKey::cgroup ? "/cgroup" : "/status";
-    read_in_shares(entries.size(), [&](std::size_t begin, std::size_t end) {
-        std::string text, path;
-        for (std::size_t i = begin; i < end; ++i) {
-            text.clear();
-            std::string file = std::to_string(entries[i].pid) + leaf;
-            if (!read_file_at(table, file.c_str(), text, key_file_limit)) continue;
-            if (key == GroupKey::cgroup) {
-                if (proc_cgroup_path(text, unified, path)) keys[i] = path;
-                continue;
-            }
-            HolderStatus status = parse_holder_status(text);
-            if (key == GroupKey::user) uids[i] = status.uid;
-            if (key == GroupKey::name && status.named) keys[i] = status.name;
-        }
-    });
+    read_in_shares(entries.size(), scan_like_workers(entries.size()),
+                   [&](std::size_t begin, std::size_t end) {
+                       std::string text, path;
+                       for (std::size_t i = begin; i < end; ++i) {
+                           text.clear();
+                           std::string file = std::to_string(entries[i].pid) + leaf;
+                           if (!read_file_at(table, file.c_str(), text, key_file_limit)) continue;
+                           if (key == GroupKey::cgroup) {
+                               if (proc_cgroup_path(text, unified, path)) keys[i] = path;
+                               continue;
+                           }
+                           HolderStatus status = parse_holder_status(text);
+                           if (key == GroupKey::user) uids[i] = status.uid;
+                           if (key == GroupKey::name && status.named) keys[i] = status.name;
+                       }
+                   });
     close_fd(table);
     UserNames users;
     for (std::size_t i = 0; i < uids.size(); ++i)

@@ -24,9 +24,13 @@ void* read_share(void* arg) {
 
 }  // namespace
 
-void read_in_shares(std::size_t count, const std::function<void(std::size_t, std::size_t)>& read) {
-    const std::size_t workers =
-        static_cast<std::size_t>(std::max(1, scan_worker_count(count, usable_cpu_count())));
+std::size_t scan_like_workers(std::size_t count) {
+    return static_cast<std::size_t>(std::max(1, scan_worker_count(count, usable_cpu_count())));
+}
+
+void read_in_shares(std::size_t count, std::size_t workers,
+                    const std::function<void(std::size_t, std::size_t)>& read) {
+    workers = std::max<std::size_t>(1, std::min(workers, count));
     std::vector<Share> shares(workers);
     for (std::size_t w = 0; w < workers; ++w) {
         shares[w] = {&read, count * w / workers, count * (w + 1) / workers, {}, false};

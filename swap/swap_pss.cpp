@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "swap/holder_shares.h"
+#include "swap/process_scan.h"
 #include "sys/decimal.h"
 #include "sys/fd_io.h"
 #include "sys/starts_with.h"
@@ -27,9 +29,12 @@ bool parse_swap_pss(std::string_view text, long& kb) {
 void read_swap_pss(std::vector<SwapEntry>& entries, const std::string& root) {
     int table_fd = open_read_at(AT_FDCWD, root.c_str(), O_DIRECTORY);
     if (table_fd < 0) return;
-    // A rollup costs the kernel a walk over the process's page tables: with thousands of
-    // holders that is several times the whole scan, so they are read side by side.
-    read_in_shares(entries.size(), [&](std::size_t begin, std::size_t end) {
+    // A rollup costs the kernel a walk over the process's page tables, about a millisecond for
+    // 64 MB in swap, so already a few holders are read side by side, one worker each up to
+    // as many as a scan may use.
+    const std::size_t workers = std::min<std::size_t>(static_cast<std::size_t>(scan_max_workers),
+                                                      static_cast<std::size_t>(usable_cpu_count()));
+    read_in_shares(entries.size(), workers, [&](std::size_t begin, std::size_t end) {
         std::string text;
         text.reserve(4096);  // a rollup is about 1 kB: one buffer serves the whole share
         for (std::size_t i = begin; i < end; ++i) {
