@@ -1,5 +1,6 @@
 // Process entry: parse the common options, then run one face of the program. Application
 // arguments choose the console; without them the GUI runs when there is a display.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -43,6 +44,14 @@ static int run_and_print(const std::vector<std::string>& args) {
 // "--logic" is only recognised as the first application argument; args[0] is that word.
 static int run_logic(const std::vector<std::string>& args) {
     const std::string command = args.size() > 1 ? args[1] : "";
+    // The example data and the selftest have no JSON document; the words after them are
+    // otherwise ignored, but a script asking for JSON must not get text.
+    if ((command == "mock" || command == "selftest") &&
+        std::find(args.begin() + 2, args.end(), "--json") != args.end()) {
+        std::fprintf(stderr, "pagelore: error: --json does not apply to --logic %s\n",
+                     command.c_str());
+        return 2;
+    }
     if (command == "mock") return print_and_status(mock_report());
     if (command == "selftest") return run_and_print({"--selftest"});
     if (command == "run")

@@ -1,7 +1,8 @@
 // The console tool. A run goes: common options (logging, interval, verbosity, refusal of the
 // GUI's options), help or version, the console log's sample row, the run options (-n, --trend,
-// --selftest, --pss), then scan, report and trend cache. Everything it produces is collected
-// in a RunResult; print_result is the only place that writes to the terminal.
+// --selftest, --pss, --json), then scan, report (as text or as JSON) and trend cache.
+// Everything it produces is collected in a RunResult; print_result is the only place that
+// writes to the terminal.
 #include "console/console.h"
 
 #include <cerrno>
@@ -13,6 +14,7 @@
 #include "log/console_log.h"
 #include "swap/group_cache.h"
 #include "swap/group_report.h"
+#include "swap/json_report.h"
 #include "swap/line_format.h"
 #include "swap/process_scan.h"
 #include "swap/report.h"
@@ -123,6 +125,8 @@ bool take_run_options(const std::vector<std::string>& args, ConsoleArgs& setting
             settings.selftest = true;
         } else if (arg == "--trend") {
             settings.trend = true;
+        } else if (arg == "--json") {
+            settings.json = true;
         } else if (arg == "--pss") {
             settings.pss = true;
         } else if (arg == "-n" && i + 1 < args.size()) {
@@ -141,6 +145,9 @@ bool take_run_options(const std::vector<std::string>& args, ConsoleArgs& setting
                           format_line("pagelore: unknown option %s", arg.c_str()));
         }
     }
+    if (settings.json && settings.selftest)
+        return refuse(settings, ConsoleArgsOutcome::RunOptionError,
+                      format_line("pagelore: error: --json does not apply to --selftest"));
     return true;
 }
 
@@ -219,8 +226,11 @@ void report_by_process(RunResult& result, const ConsoleArgs& settings,
     if (settings.trend || settings.selftest) read_start_times(entries, roots.proc);
     std::string path = view_cache_path(settings, trend_cache_path());
     std::string refusal = cache_refusal(result, settings, path);
-    format_report(result.output, entries, total_kb, settings.top_n, settings.trend, path,
-                  settings.pss);
+    if (settings.json)
+        format_report_json(result.output, entries, total_kb, settings.top_n, settings.trend, path);
+    else
+        format_report(result.output, entries, total_kb, settings.top_n, settings.trend, path,
+                      settings.pss);
     keep_view_cache(
         result, settings, path, refusal,
         [&](std::string& error) { return save_trend_cache(path, entries, error); }, entries.size(),

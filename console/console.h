@@ -27,6 +27,7 @@ struct ConsoleArgs {
     bool selftest = false;
     bool pss = false;                 // proportional swap (SwapPss) in place of VmSwap
     GroupKey by = GroupKey::process;  // --by: the grouped views sum the holders per key
+    bool json = false;                // the view as one JSON document instead of the text
     std::string logging_path;         // empty: no log
     double interval = 5;              // seconds, > 0 and finite
     int verbosity = 0;                // 1 verbose, -1 quiet

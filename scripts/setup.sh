@@ -14,6 +14,7 @@ packages=(
   libpng-dev zlib1g-dev
   hyperfine procps smem
   prometheus prometheus-node-exporter curl jq iproute2
+  python3-jsonschema
   desktop-file-utils dpkg-dev file lintian man-db systemd
 )
 

@@ -15,13 +15,6 @@ namespace {
 // leaves blanks before the key.
 constexpr std::size_t change_columns = 14;
 
-GroupMark mark_against(long held_kb, long prev_kb) {
-    if (prev_kb < 0) return GroupMark::fresh;
-    if (prev_kb < held_kb) return GroupMark::up;
-    if (prev_kb > held_kb) return GroupMark::down;
-    return GroupMark::same;
-}
-
 // The change column's text: the report's trend mark without its leading blank, or "gone".
 std::string change_text(const SwapGroup& g) {
     if (g.mark == GroupMark::gone) return "gone";
@@ -47,6 +40,13 @@ long charge_of(const std::string& key, GroupKey kind, const HostRoots& roots, bo
 }
 
 }  // namespace
+
+GroupMark mark_against(long held_kb, long prev_kb) {
+    if (prev_kb < 0) return GroupMark::fresh;
+    if (prev_kb < held_kb) return GroupMark::up;
+    if (prev_kb > held_kb) return GroupMark::down;
+    return GroupMark::same;
+}
 
 void rank_groups(std::vector<SwapGroup>& groups) {
     std::sort(groups.begin(), groups.end(), [](const SwapGroup& a, const SwapGroup& b) {

@@ -23,6 +23,10 @@ struct SwapGroup {
     GroupMark mark = GroupMark::none;
 };
 
+// The mark of a number now against the last run's (negative: none): fresh, up, down or same.
+// The report's rows compare the same way.
+GroupMark mark_against(long held_kb, long prev_kb);
+
 // Sorts by held_kb, largest first, ties by key (bytewise).
 void rank_groups(std::vector<SwapGroup>& groups);
 

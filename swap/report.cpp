@@ -31,12 +31,19 @@ void append_pss_note(std::string& out, std::size_t unread, std::size_t processes
                   unread, processes);
 }
 
+std::size_t prepare_report_rows(std::vector<SwapEntry>& entries, int top_n, bool trend,
+                                const std::string& cache_path) {
+    rank_entries(entries);
+    if (top_n <= 0) return 0;
+    std::size_t rows = std::min(static_cast<std::size_t>(top_n), entries.size());
+    if (trend) lookup_previous_kbs(cache_path, entries, rows);
+    return rows;
+}
+
 void format_report(std::string& out, std::vector<SwapEntry>& entries, long total_kb, int top_n,
                    bool trend, const std::string& cache_path, bool proportional) {
-    rank_entries(entries);
+    std::size_t rows = prepare_report_rows(entries, top_n, trend, cache_path);
     append_total_line(out, total_kb, entries.size());
-    std::size_t rows = top_n <= 0 ? 0 : std::min(static_cast<std::size_t>(top_n), entries.size());
-    if (trend) lookup_previous_kbs(cache_path, entries, rows);
     const std::size_t unread = proportional ? pss_unread_count(entries) : 0;
     for (std::size_t i = 0; i < rows; ++i) {
         SwapEntry& e = entries[i];

@@ -13,6 +13,11 @@ void rank_entries(std::vector<SwapEntry>& entries);
 // "total swap in use by processes: N kB (M processes using swap)", the first line of every view.
 void append_total_line(std::string& out, long total_kb, std::size_t processes);
 
+// Ranks entries in place and, with trend set, looks up prev_kb of the rows a report of top_n
+// shows, reading the cache at cache_path once. Returns how many rows that is.
+std::size_t prepare_report_rows(std::vector<SwapEntry>& entries, int top_n, bool trend,
+                                const std::string& cache_path);
+
 // Ranks entries in place, then appends the total line and up to top_n rows to out. With trend
 // set, each row ends in its trend mark against the cache at cache_path, which is read once.
 // With proportional set (the numbers are SwapPss, see use_proportional_swap), a row whose

@@ -17,6 +17,7 @@ expected() {
 -rw-r--r-- $p/share/bash-completion/completions/pagelore
 -rw-r--r-- $p/share/doc/pagelore/README.md
 -rw-r--r-- $p/share/doc/pagelore/copyright
+-rw-r--r-- $p/share/doc/pagelore/pagelore.schema.json
 -rw-r--r-- $p/share/icons/hicolor/48x48/apps/pagelore.png
 -rw-r--r-- $p/share/icons/hicolor/scalable/apps/pagelore.svg
 -rw-r--r-- $p/share/man/man1/pagelore.1
@@ -40,7 +41,7 @@ for prefix in /usr/local /opt/pagelore; do
     status=1
   fi
   # What is installed is what the source tree holds.
-  for f in pagelore.1 pagelore.desktop pagelore.svg copyright; do
+  for f in pagelore.1 pagelore.desktop pagelore.svg copyright pagelore.schema.json; do
     installed=$(find "$stage" -name "$f" -print -quit)
     cmp -s "$installed" "$(dirname "$0")/../../packaging/$f" || { echo "$f differs"; status=1; }
   done

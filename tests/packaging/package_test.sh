@@ -73,6 +73,7 @@ drwxr-xr-x root/root ./usr/share/doc/pagelore/
 -rw-r--r-- root/root ./usr/share/doc/pagelore/README.md
 -rw-r--r-- root/root ./usr/share/doc/pagelore/changelog.Debian.gz
 -rw-r--r-- root/root ./usr/share/doc/pagelore/copyright
+-rw-r--r-- root/root ./usr/share/doc/pagelore/pagelore.schema.json
 drwxr-xr-x root/root ./usr/share/man/
 drwxr-xr-x root/root ./usr/share/man/man1/
 -rw-r--r-- root/root ./usr/share/man/man1/pagelore.1.gz

@@ -1,0 +1,298 @@
+// --json against the text form of the same options: same numbers, same trend cache, and
+// documents that jq reads and the shipped schema accepts.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sstream>
+
+#include "console/console.h"
+#include "swap/terminal_text.h"
+#include "tests/support/json_documents.h"
+#include "tests/support/json_reader.h"
+#include "tests/support/proc_fixture.h"
+#include "tests/support/run_process.h"
+
+namespace {
+
+struct Row {
+    int pid = 0;
+    long kb = 0;
+    std::string mark;       // empty without --trend
+    long previous_kb = -1;  // -1: none (mark new)
+    std::string name;       // the text's 20-byte column, or the JSON's whole name
+    bool operator==(const Row& o) const {
+        return pid == o.pid && kb == o.kb && mark == o.mark && previous_kb == o.previous_kb;
+    }
+};
+
+struct Numbers {
+    long total_kb = -1, processes = -1;
+    std::vector<Row> rows;
+    bool operator==(const Numbers& o) const {
+        return total_kb == o.total_kb && processes == o.processes && rows == o.rows;
+    }
+};
+
+std::ostream& operator<<(std::ostream& out, const Numbers& n) {
+    out << "total " << n.total_kb << " processes " << n.processes << "\n";
+    for (const Row& r : n.rows)
+        out << r.pid << " " << r.kb << " " << r.mark << " " << r.previous_kb << "\n";
+    return out;
+}
+
+// The report's text read back: "%6d %-20.20s %8ld kB" and the trend suffix.
+Numbers read_text_report(const std::string& text) {
+    Numbers n;
+    std::istringstream lines(text);
+    std::string line;
+    std::getline(lines, line);
+    EXPECT_EQ(std::sscanf(line.c_str(), "total swap in use by processes: %ld kB (%ld processes",
+                          &n.total_kb, &n.processes),
+              2)
+        << line;
+    while (std::getline(lines, line)) {
+        Row r;
+        int end = 0;
+        EXPECT_EQ(std::sscanf(line.c_str(), "%d%n", &r.pid, &end), 1) << line;
+        r.name = line.substr(static_cast<std::size_t>(end) + 1, 20);
+        std::string rest = line.substr(static_cast<std::size_t>(end) + 22);
+        int after = 0;
+        EXPECT_EQ(std::sscanf(rest.c_str(), "%ld kB%n", &r.kb, &after), 1) << line;
+        std::string suffix = rest.substr(static_cast<std::size_t>(after));
+        long change = 0;
+        if (suffix == " new") {
+            r.mark = "new";
+        } else if (suffix == " =") {
+            r.mark = "same";
+            r.previous_kb = r.kb;
+        } else if (std::sscanf(suffix.c_str(), " \xE2\x96\xB2 +%ld kB", &change) == 1) {
+            r.mark = "up";
+            r.previous_kb = r.kb - change;
+        } else if (std::sscanf(suffix.c_str(), " \xE2\x96\xBC -%ld kB", &change) == 1) {
+            r.mark = "down";
+            r.previous_kb = r.kb + change;
+        } else {
+            EXPECT_EQ(suffix, "") << line;
+        }
+        n.rows.push_back(r);
+    }
+    return n;
+}
+
+// The document read back with the strict reader, members checked for their JSON types.
+Numbers read_json_report(const std::string& document, bool trend) {
+    Numbers n;
+    EXPECT_EQ(document.find('\n'), document.size() - 1) << "one line and a newline";
+    JsonValue doc;
+    std::string error;
+    if (!parse_json(document, doc, error)) {
+        ADD_FAILURE() << error << ": " << document;
+        return n;
+    }
+    auto integer = [](const JsonValue* v) {
+        EXPECT_TRUE(v && v->is_integer());
+        return v && v->is_integer() ? v->integer() : -1000;
+    };
+    EXPECT_EQ(integer(doc.get("version")), 1);
+    EXPECT_EQ(doc.get("view")->text, "process");
+    EXPECT_EQ(doc.get("trend")->boolean, trend);
+    n.total_kb = integer(doc.get("total_kb"));
+    n.processes = integer(doc.get("processes"));
+    for (const JsonValue& item : doc.get("rows")->items) {
+        Row r;
+        r.pid = static_cast<int>(integer(item.get("pid")));
+        r.kb = integer(item.get("swap_kb"));
+        r.name = item.get("name")->text;
+        if (const JsonValue* mark = item.get("mark")) r.mark = mark->text;
+        if (const JsonValue* previous = item.get("previous_kb"))
+            r.previous_kb = previous->is_null() ? -1 : integer(previous);
+        n.rows.push_back(r);
+    }
+    return n;
+}
+
+std::vector<std::string> with_json(std::vector<std::string> args) {
+    args.push_back("--json");
+    return args;
+}
+
+bool has_trend(const std::vector<std::string>& args) {
+    return std::find(args.begin(), args.end(), "--trend") != args.end();
+}
+
+struct ConsoleJson : ::testing::Test {
+    ProcTree tree;
+    TempDir text_home, json_home;
+    std::vector<std::string> documents;  // every document a test made, for the tools
+
+    // The text run and the JSON run of the same options, each with a HOME of its own, so the
+    // trend caches they keep can be compared. Returns both read back.
+    std::pair<Numbers, Numbers> run_both(const std::vector<std::string>& args) {
+        RunResult text, json;
+        {
+            ScopedEnv env("HOME", text_home.path.c_str());
+            text = run_console_on(args, tree.root());
+        }
+        {
+            ScopedEnv env("HOME", json_home.path.c_str());
+            json = run_console_on(with_json(args), tree.root());
+        }
+        EXPECT_EQ(text.status, 0);
+        EXPECT_EQ(json.status, 0);
+        EXPECT_EQ(json.messages, text.messages);
+        documents.push_back(json.output);
+        return {read_text_report(text.output), read_json_report(json.output, has_trend(args))};
+    }
+    std::string cache(const TempDir& home) {
+        return read_text_file(home / ".cache/quarry/pagelore.cache");
+    }
+};
+
+}  // namespace
+
+TEST_F(ConsoleJson, ReportCarriesTheNumbersOfTheText) {
+    for (int i = 1; i <= 12; ++i)
+        tree.add_process(100 + i, "proc" + std::to_string(i), std::to_string(i * 100 + i));
+    tree.add_process(300, "idle", "0");
+    tree.add_process(301, "kthread", "");
+    const std::vector<std::vector<std::string>> cases = {
+        {}, {"-n", "3"}, {"-n", "0"}, {"-n", "-1"}, {"-n", "100"}, {"--verbose", "-n", "2"},
+    };
+    for (const auto& args : cases) {
+        auto [text, json] = run_both(args);
+        EXPECT_EQ(json, text);
+        EXPECT_EQ(json.total_kb, 7878);
+        EXPECT_EQ(json.processes, 12);
+    }
+    EXPECT_EQ(json_document_problems(documents), "");
+}
+
+// Both forms compare with the same previous run and leave the same cache for the next.
+TEST_F(ConsoleJson, TrendMarksAndCacheFollowTheText) {
+    tree.add_process(10, "grows", "1000");
+    tree.add_process(11, "shrinks", "1500");
+    tree.add_process(12, "stays", "700");
+    tree.add_process(13, "leaves", "300");
+    auto [first_text, first_json] = run_both({"--trend"});
+    EXPECT_EQ(first_json, first_text);
+    for (const Row& r : first_json.rows) EXPECT_EQ(r.mark, "new");
+    EXPECT_EQ(cache(json_home), cache(text_home));
+
+    tree.add_process(10, "grows", "1500");
+    tree.add_process(11, "shrinks", "1000");
+    tree.add_process(13, "leaves", "0");
+    tree.add_process(14, "arrives", "20");
+    auto [text, json] = run_both({"--trend", "-n", "4"});
+    EXPECT_EQ(json, text);
+    std::vector<std::string> marks;
+    for (const Row& r : json.rows) marks.push_back(r.mark + " " + std::to_string(r.previous_kb));
+    EXPECT_EQ(marks, (std::vector<std::string>{"up 1000", "down 1500", "same 700", "new -1"}));
+    EXPECT_EQ(cache(json_home), cache(text_home));
+    EXPECT_EQ(cache(json_home), "10 1500\n11 1000\n12 700\n14 20\n");
+    EXPECT_EQ(json_document_problems(documents), "");
+}
+
+// Names are whatever bytes a process was given: every one arrives in the document as the
+// string it was, each stray byte as U+FFFD, while the text masks its column.
+TEST_F(ConsoleJson, HostileNamesAreDataInTheReport) {
+    const std::vector<std::string> names = {
+        "\"quoted\"",
+        "back\\slash\\",
+        "kernel\\nnewline",  // the kernel writes a newline in a name as \n
+        "\x02"
+        "bell\a\x01\x1f\b",
+        "\x1b[2J\x1b]0;title\x07",
+        "del\x7f\xC2\x9B",
+        "bad\xff\xfe\x80",
+        "cut\xE2\x96",
+        "\xE2\x96\xB2\xE6\x97\xA5\xF0\x9F\x90\xA7",
+        std::string(255, 'y'),
+        std::string(254, 'z') + "\xC3\xA9",  // the scan keeps 255 bytes: half the last letter
+    };
+    for (std::size_t i = 0; i < names.size(); ++i)
+        tree.add_process(static_cast<int>(500 + i), names[i], std::to_string(1000 - i));
+    auto [text, json] = run_both({"--trend", "-n", "50"});
+    EXPECT_EQ(json, text);
+    ASSERT_EQ(json.rows.size(), names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        std::string kept = names[i].substr(0, 255);
+        EXPECT_EQ(json.rows[i].name, replace_invalid_utf8(kept)) << i;
+        std::string column = mask_control_bytes(kept.substr(0, 20));
+        EXPECT_EQ(text.rows[i].name, column + std::string(20 - column.size(), ' ')) << i;
+    }
+    EXPECT_EQ(json_document_problems(documents), "");
+}
+
+TEST_F(ConsoleJson, JsonWithTheSelftestIsAUsageError) {
+    tree.add_process(10, "a", "10");
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {"--json", "--selftest"}, {"--selftest", "-n", "2", "--json", "--trend"}}) {
+        ScopedEnv env("HOME", json_home.path.c_str());
+        RunResult r = run_console_on(args, tree.root());
+        EXPECT_EQ(r.output, "");
+        EXPECT_EQ(r.messages,
+                  std::vector<std::string>{"pagelore: error: --json does not apply to --selftest"});
+        EXPECT_EQ(r.status, 2);
+    }
+    EXPECT_FALSE(path_exists(json_home / ".cache"));
+}
+
+// Through the real binary: the views without a document refuse --json in one line, and the
+// report of the real kernel is a document the tools accept.
+TEST(ConsoleJsonBinary, RefusalsAndTheRealReport) {
+    TempDir home;
+    ProcessOptions options;
+    options.unset_env = {"DISPLAY"};
+    options.set_env = {"HOME=" + home.path};
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"--logic", "mock", "--json"}, "pagelore: error: --json does not apply to --logic mock\n"},
+        {{"--logic", "selftest", "--json"},
+         "pagelore: error: --json does not apply to --logic selftest\n"},
+        {{"--logic", "run", "--json", "--selftest"},
+         "pagelore: error: --json does not apply to --selftest\n"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> argv{pagelore_binary()};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        ProcessResult r = run_process(argv, options);
+        EXPECT_EQ(r.status, 2) << c.args[1];
+        EXPECT_EQ(r.out, "") << c.args[1];
+        EXPECT_EQ(r.err, c.err);
+    }
+    EXPECT_FALSE(path_exists(home / ".cache"));
+
+    ProcessResult real =
+        run_process({pagelore_binary(), "--logic", "run", "--json", "-n", "1000"}, options);
+    EXPECT_EQ(real.status, 0) << real.err;
+    EXPECT_EQ(real.err, "");
+    Numbers numbers = read_json_report(real.out, false);
+    EXPECT_LE(static_cast<long>(numbers.rows.size()), numbers.processes);
+    EXPECT_EQ(json_document_problems({real.out}), "");
+}
+
+// The schema is what makes a document wrong: each of these breaks one rule of the format.
+TEST(JsonSchema, RefusesWhatTheFormatForbids) {
+    const std::string head = R"({"version":1,"view":"process",)";
+    const std::string good_row = R"({"pid":1,"name":"a","swap_kb":5})";
+    const std::vector<std::string> wrong = {
+        head + R"("trend":false,"total_kb":"5","processes":1,"rows":[)" + good_row + "]}",
+        head + R"("trend":false,"total_kb":5,"processes":1,"rows":[{"pid":1,"swap_kb":5}]})",
+        head + R"("trend":false,"total_kb":5,"processes":1,"rows":[)" + good_row + R"(],"x":1})",
+        head + R"("trend":true,"total_kb":5,"processes":1,"rows":[)" + good_row + "]}",
+        head +
+            R"("trend":true,"total_kb":5,"processes":1,"rows":[{"pid":1,"name":"a","swap_kb":5,"previous_kb":3,"mark":"new"}]})",
+        head +
+            R"("trend":false,"total_kb":5,"processes":1,"rows":[{"pid":1,"name":"a","swap_kb":5,"mark":"up","previous_kb":1}]})",
+        R"({"version":2,"view":"process","trend":false,"total_kb":5,"processes":1,"rows":[]})",
+        R"({"version":1,"view":"pid","trend":false,"total_kb":5,"processes":1,"rows":[]})",
+    };
+    for (const std::string& document : wrong)
+        EXPECT_NE(json_document_problems({document}), "") << document;
+    EXPECT_EQ(
+        json_document_problems(
+            {head + R"("trend":false,"total_kb":5,"processes":1,"rows":[)" + good_row + "]}"}),
+        "");
+}
