@@ -11,6 +11,7 @@
 #include "tests/support/json_reader.h"
 #include "tests/support/proc_fixture.h"
 #include "tests/support/run_process.h"
+#include "tests/support/swap_fixture.h"
 
 namespace {
 
@@ -295,4 +296,45 @@ TEST(JsonSchema, RefusesWhatTheFormatForbids) {
         json_document_problems(
             {head + R"("trend":false,"total_kb":5,"processes":1,"rows":[)" + good_row + "]}"}),
         "");
+}
+
+// The real kernel: holders pushed into swap by the fixture show the same numbers in both forms
+// of two runs, wherever the kernel's own VmSwap did not move between them.
+TEST(ConsoleJsonBinary, RealSwapUsersCarryTheSameNumbers) {
+    SwapFixture lab;
+    std::string why;
+    if (!lab.up(3, 16, why)) GTEST_SKIP() << "this machine cannot put processes into swap: " << why;
+    TempDir home;
+    ProcessOptions options;
+    options.unset_env = {"DISPLAY"};
+    options.set_env = {"HOME=" + home.path};
+    std::vector<long> before;
+    for (const SwapHolder& h : lab.holders) before.push_back(kernel_vmswap(h.pid));
+    ProcessResult text =
+        run_process({pagelore_binary(), "--logic", "run", "--trend", "-n", "100000"}, options);
+    ProcessResult json = run_process(
+        {pagelore_binary(), "--logic", "run", "--trend", "--json", "-n", "100000"}, options);
+    ASSERT_EQ(text.status, 0) << text.err;
+    ASSERT_EQ(json.status, 0) << json.err;
+    EXPECT_EQ(json.err, "");
+    Numbers from_text = read_text_report(text.out), from_json = read_json_report(json.out, true);
+    for (std::size_t i = 0; i < lab.holders.size(); ++i) {
+        const SwapHolder& h = lab.holders[i];
+        auto row_of = [&](const Numbers& n) {
+            auto found = std::find_if(n.rows.begin(), n.rows.end(),
+                                      [&](const Row& r) { return r.pid == h.pid; });
+            return found == n.rows.end() ? Row() : *found;
+        };
+        Row t = row_of(from_text), j = row_of(from_json);
+        ASSERT_EQ(j.pid, h.pid) << "no row for " << h.name << " in\n" << json.out;
+        EXPECT_EQ(j.name, h.name.substr(0, h.name.find(' ')));
+        EXPECT_EQ(t.mark, "new");
+        // The JSON run compares with the text run's cache.
+        EXPECT_EQ(j.previous_kb, t.kb) << h.name;
+        if (kernel_vmswap(h.pid) == before[i]) {
+            EXPECT_EQ(j.kb, t.kb) << h.name;
+            EXPECT_EQ(j.mark, "same") << h.name;
+        }
+    }
+    EXPECT_EQ(json_document_problems({json.out}), "");
 }
