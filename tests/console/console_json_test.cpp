@@ -338,3 +338,30 @@ TEST(ConsoleJsonBinary, RealSwapUsersCarryTheSameNumbers) {
     }
     EXPECT_EQ(json_document_problems({json.out}), "");
 }
+
+// The manual's jq one-liner, as the manual prints it, on a report of the fixture tree.
+TEST_F(ConsoleJson, ManualsTopNamesOneLinerWorks) {
+    tree.add_process(10, "worker", "3000");
+    tree.add_process(11, "worker", "2500");
+    tree.add_process(12, "postgres", "5000");
+    tree.add_process(13, "sshd", "10");
+    tree.add_process(14, "cron", "600");
+    tree.add_process(15, "cron", "500");
+    std::string manual = read_text_file(PAGELORE_SOURCE_DIR "/packaging/pagelore.1");
+    std::size_t start = manual.find("pagelore \\-\\-logic run \\-\\-json \\-n 100000 | jq");
+    ASSERT_NE(start, std::string::npos);
+    std::string command = manual.substr(start, manual.find("\n.fi", start) - start);
+    for (auto [roff, plain] : std::vector<std::pair<std::string, std::string>>{
+             {"\\-", "-"}, {"\\e", "\\"}, {"\\(aq", "'"}})
+        for (std::size_t at; (at = command.find(roff)) != std::string::npos;)
+            command.replace(at, roff.size(), plain);
+    std::string filter = command.substr(command.find("jq "));
+
+    ScopedEnv env("HOME", json_home.path.c_str());
+    RunResult report = run_console_on({"--json", "-n", "100000"}, tree.root());
+    ProcessOptions options;
+    options.input = report.output;
+    ProcessResult r = run_process({"/bin/bash", "-c", "/usr/bin/" + filter}, options);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "5500 kB\tworker\n5000 kB\tpostgres\n1100 kB\tcron\n") << filter;
+}

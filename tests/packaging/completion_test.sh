@@ -31,6 +31,7 @@ pagelore --logic run --l|--logging
 pagelore --logic run --b|--by
 pagelore --logic run --by ''|cgroup name process user
 pagelore --logic run -n 3 --by u|user
+pagelore --logic run --j|--json
 pagelore --logic run --p|--pss
 pagelore --logic summary -|
 pagelore --logic mock -|

@@ -47,6 +47,7 @@ Console options|--logging|0|--logic run --logging run.csv
 Console options|--interval|0|--logic run --interval 2
 Console options|--verbose|0|--logic run --verbose
 Console options|--quiet|0|--logic run --quiet
+Console options|--json|0|--logic run --json
 Commands|--logic mock|0|--logic mock
 Commands|--logic selftest|0|--logic selftest
 Commands|--logic run|0|--logic run
