@@ -227,7 +227,8 @@ void report_by_process(RunResult& result, const ConsoleArgs& settings,
     std::string path = view_cache_path(settings, trend_cache_path());
     std::string refusal = cache_refusal(result, settings, path);
     if (settings.json)
-        format_report_json(result.output, entries, total_kb, settings.top_n, settings.trend, path);
+        format_report_json(result.output, entries, total_kb, settings.top_n, settings.trend, path,
+                           roots);
     else
         format_report(result.output, entries, total_kb, settings.top_n, settings.trend, path,
                       settings.pss);
@@ -243,11 +244,16 @@ void report_by_group(RunResult& result, const ConsoleArgs& settings,
     std::string path = view_cache_path(settings, group_cache_path(settings.by));
     std::string refusal = cache_refusal(result, settings, path);
     if (settings.trend) mark_group_trend(groups, read_group_cache(path), settings.by, roots);
-    format_group_report(result.output, groups, total_kb, entries.size(), settings.top_n,
-                        settings.by, settings.trend);
-    // A group holding a process without a proportional number counts its whole VmSwap.
-    const std::size_t unread = settings.pss ? pss_unread_count(entries) : 0;
-    if (unread > 0) append_pss_note(result.output, unread, entries.size());
+    if (settings.json) {
+        format_group_report_json(result.output, groups, total_kb, entries.size(), settings.top_n,
+                                 settings.by, settings.trend);
+    } else {
+        format_group_report(result.output, groups, total_kb, entries.size(), settings.top_n,
+                            settings.by, settings.trend);
+        // A group holding a process without a proportional number counts its whole VmSwap.
+        const std::size_t unread = settings.pss ? pss_unread_count(entries) : 0;
+        if (unread > 0) append_pss_note(result.output, unread, entries.size());
+    }
     keep_view_cache(
         result, settings, path, refusal,
         [&](std::string& error) { return save_group_cache(path, groups, error); }, entries.size(),

@@ -2,9 +2,12 @@
 // ships as pagelore.schema.json): the same numbers as the text views, nothing pre-formatted.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
+#include "swap/group_keys.h"
+#include "swap/group_report.h"
 #include "swap/swap_entry.h"
 
 // The version member of every document; it changes only when a reader would have to.
@@ -12,5 +15,13 @@ inline constexpr int json_format_version = 1;
 
 // The report of format_report as one JSON document and a newline, appended to out: ranks
 // entries in place and looks up the trend of the rows shown exactly as format_report does.
+// Each row's name is the whole Name: value (at most 255 bytes), read again from the status
+// file under roots.proc for the rows shown; the scan's first word where that read fails.
 void format_report_json(std::string& out, std::vector<SwapEntry>& entries, long total_kb, int top_n,
-                        bool trend, const std::string& cache_path);
+                        bool trend, const std::string& cache_path, const HostRoots& roots);
+
+// The grouped report of format_group_report as one JSON document and a newline: up to top_n
+// of the ranked groups (gone ones included), each with its key, numbers and, with trend, the
+// previous number and mark.
+void format_group_report_json(std::string& out, const std::vector<SwapGroup>& groups, long total_kb,
+                              std::size_t processes, int top_n, GroupKey key, bool trend);

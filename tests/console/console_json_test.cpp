@@ -8,6 +8,7 @@
 #include "console/console.h"
 #include "swap/terminal_text.h"
 #include "tests/support/json_documents.h"
+#include "swap/group_keys.h"
 #include "tests/support/json_reader.h"
 #include "tests/support/proc_fixture.h"
 #include "tests/support/run_process.h"
@@ -193,8 +194,8 @@ TEST_F(ConsoleJson, TrendMarksAndCacheFollowTheText) {
     EXPECT_EQ(json_document_problems(documents), "");
 }
 
-// Names are whatever bytes a process was given: every one arrives in the document as the
-// string it was, each stray byte as U+FFFD, while the text masks its column.
+// Names are whatever bytes a process was given: every one arrives whole in the document as the
+// string it was, each stray byte as U+FFFD, while the text masks its column of the first word.
 TEST_F(ConsoleJson, HostileNamesAreDataInTheReport) {
     const std::vector<std::string> names = {
         "\"quoted\"",
@@ -207,6 +208,7 @@ TEST_F(ConsoleJson, HostileNamesAreDataInTheReport) {
         "bad\xff\xfe\x80",
         "cut\xE2\x96",
         "\xE2\x96\xB2\xE6\x97\xA5\xF0\x9F\x90\xA7",
+        "Web Content\t\"x\"",
         std::string(255, 'y'),
         std::string(254, 'z') + "\xC3\xA9",  // the scan keeps 255 bytes: half the last letter
     };
@@ -216,9 +218,11 @@ TEST_F(ConsoleJson, HostileNamesAreDataInTheReport) {
     EXPECT_EQ(json, text);
     ASSERT_EQ(json.rows.size(), names.size());
     for (std::size_t i = 0; i < names.size(); ++i) {
-        std::string kept = names[i].substr(0, 255);
-        EXPECT_EQ(json.rows[i].name, replace_invalid_utf8(kept)) << i;
-        std::string column = mask_control_bytes(kept.substr(0, 20));
+        // The document has the whole name, the text the first word.
+        std::string whole = names[i].substr(0, 255);
+        EXPECT_EQ(json.rows[i].name, replace_invalid_utf8(whole)) << i;
+        std::string column = mask_control_bytes(
+            whole.substr(0, std::min<std::size_t>(20, whole.find_first_of(" \t"))));
         EXPECT_EQ(text.rows[i].name, column + std::string(20 - column.size(), ' ')) << i;
     }
     EXPECT_EQ(json_document_problems(documents), "");
@@ -278,6 +282,7 @@ TEST(ConsoleJsonBinary, RefusalsAndTheRealReport) {
 TEST(JsonSchema, RefusesWhatTheFormatForbids) {
     const std::string head = R"({"version":1,"view":"process",)";
     const std::string good_row = R"({"pid":1,"name":"a","swap_kb":5})";
+    const std::string groups = R"({"version":1,"view":)";
     const std::vector<std::string> wrong = {
         head + R"("trend":false,"total_kb":"5","processes":1,"rows":[)" + good_row + "]}",
         head + R"("trend":false,"total_kb":5,"processes":1,"rows":[{"pid":1,"swap_kb":5}]})",
@@ -289,13 +294,285 @@ TEST(JsonSchema, RefusesWhatTheFormatForbids) {
             R"("trend":false,"total_kb":5,"processes":1,"rows":[{"pid":1,"name":"a","swap_kb":5,"mark":"up","previous_kb":1}]})",
         R"({"version":2,"view":"process","trend":false,"total_kb":5,"processes":1,"rows":[]})",
         R"({"version":1,"view":"pid","trend":false,"total_kb":5,"processes":1,"rows":[]})",
+        head +
+            R"("trend":true,"total_kb":5,"processes":1,"rows":[{"pid":1,"name":"a","swap_kb":5,"previous_kb":3,"mark":"gone"}]})",
+        groups +
+            R"("name","trend":false,"total_kb":5,"processes":1,"rows":[{"key":"a","held_kb":5,"processes":1,"charged_kb":null}]})",
+        groups +
+            R"("cgroup","trend":false,"total_kb":5,"processes":1,"rows":[{"key":"/a","held_kb":5,"processes":1}]})",
+        groups +
+            R"("user","trend":true,"total_kb":5,"processes":1,"rows":[{"key":"a","held_kb":5,"processes":1,"previous_kb":7,"mark":"gone"}]})",
+        groups +
+            R"("user","trend":false,"total_kb":5,"processes":1,"rows":[{"key":"a","held_kb":5,"processes":1,"pid":1}]})",
     };
-    for (const std::string& document : wrong)
-        EXPECT_NE(json_document_problems({document}), "") << document;
+    const std::string problems = json_document_problems(wrong);
+    for (std::size_t i = 0; i < wrong.size(); ++i)
+        EXPECT_NE(problems.find("/document-" + std::to_string(i) + ".json: "), std::string::npos)
+            << wrong[i];
     EXPECT_EQ(
         json_document_problems(
-            {head + R"("trend":false,"total_kb":5,"processes":1,"rows":[)" + good_row + "]}"}),
+            {head + R"("trend":false,"total_kb":5,"processes":1,"rows":[)" + good_row + "]}",
+             groups +
+                 R"("cgroup","trend":true,"total_kb":5,"processes":1,"rows":[{"key":"/a","held_kb":0,"processes":0,"charged_kb":null,"previous_kb":7,"mark":"gone"}]})"}),
         "");
+}
+
+// The manual's jq one-liner, as the manual prints it, on a report of the fixture tree.
+TEST_F(ConsoleJson, ManualsTopNamesOneLinerWorks) {
+    tree.add_process(10, "worker", "3000");
+    tree.add_process(11, "worker", "2500");
+    tree.add_process(12, "postgres", "5000");
+    tree.add_process(13, "sshd", "10");
+    tree.add_process(14, "cron", "600");
+    tree.add_process(15, "cron", "500");
+    std::string manual = read_text_file(PAGELORE_SOURCE_DIR "/packaging/pagelore.1");
+    std::size_t start = manual.find("pagelore \\-\\-logic run \\-\\-json \\-n 100000 | jq");
+    ASSERT_NE(start, std::string::npos);
+    std::string command = manual.substr(start, manual.find("\n.fi", start) - start);
+    for (auto [roff, plain] : std::vector<std::pair<std::string, std::string>>{
+             {"\\-", "-"}, {"\\e", "\\"}, {"\\(aq", "'"}})
+        for (std::size_t at; (at = command.find(roff)) != std::string::npos;)
+            command.replace(at, roff.size(), plain);
+    std::string filter = command.substr(command.find("jq "));
+
+    ScopedEnv env("HOME", json_home.path.c_str());
+    RunResult report = run_console_on({"--json", "-n", "100000"}, tree.root());
+    ProcessOptions options;
+    options.input = report.output;
+    ProcessResult r = run_process({"/bin/bash", "-c", "/usr/bin/" + filter}, options);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "5500 kB\tworker\n5000 kB\tpostgres\n1100 kB\tcron\n") << filter;
+}
+
+namespace {
+
+struct GroupRow {
+    std::string key;  // the text's masked key, or the JSON's decoded one
+    long held_kb = 0, processes = 0;
+    long charged_kb = -2;  // -2: no such column or member, -1: unknown
+    std::string mark;
+    long previous_kb = -1;
+    bool operator==(const GroupRow& o) const {
+        return held_kb == o.held_kb && processes == o.processes && charged_kb == o.charged_kb &&
+               mark == o.mark && previous_kb == o.previous_kb;
+    }
+};
+
+struct GroupNumbers {
+    long total_kb = -1, processes = -1;
+    std::vector<GroupRow> rows;
+    bool operator==(const GroupNumbers& o) const {
+        return total_kb == o.total_kb && processes == o.processes && rows == o.rows;
+    }
+};
+
+std::ostream& operator<<(std::ostream& out, const GroupNumbers& n) {
+    out << "total " << n.total_kb << " processes " << n.processes << "\n";
+    for (const GroupRow& r : n.rows)
+        out << r.held_kb << " " << r.processes << " " << r.charged_kb << " " << r.mark << " "
+            << r.previous_kb << " " << r.key << "\n";
+    return out;
+}
+
+// A grouped view's text read back: total line, column line, then held, processes, the charge
+// for cgroups, the change with a trend, and the key after the blanks.
+GroupNumbers read_text_groups(const std::string& text, bool cgroup, bool trend) {
+    GroupNumbers n;
+    std::istringstream lines(text);
+    std::string line;
+    std::getline(lines, line);
+    EXPECT_EQ(std::sscanf(line.c_str(), "total swap in use by processes: %ld kB (%ld processes",
+                          &n.total_kb, &n.processes),
+              2)
+        << line;
+    std::getline(lines, line);  // the column names
+    while (std::getline(lines, line)) {
+        GroupRow r;
+        std::istringstream words(line);
+        words >> r.held_kb >> r.processes;
+        std::string word;
+        if (cgroup) {
+            words >> word;
+            r.charged_kb = word == "-" ? -1 : std::stol(word);
+        }
+        if (trend) {
+            words >> word;
+            long change = 0;
+            std::string unit;
+            if (word == "\xE2\x96\xB2" || word == "\xE2\x96\xBC") {
+                words >> change >> unit;
+                r.mark = word == "\xE2\x96\xB2" ? "up" : "down";
+                r.previous_kb = r.held_kb - change;  // the change carries its sign
+            } else {
+                r.mark = word == "=" ? "same" : word;
+                if (word == "=") r.previous_kb = r.held_kb;
+            }
+        }
+        std::getline(words >> std::ws, r.key);
+        n.rows.push_back(r);
+    }
+    return n;
+}
+
+GroupNumbers read_json_groups(const std::string& document, const std::string& view, bool trend) {
+    GroupNumbers n;
+    EXPECT_EQ(document.find('\n'), document.size() - 1) << "one line and a newline";
+    JsonValue doc;
+    std::string error;
+    if (!parse_json(document, doc, error)) {
+        ADD_FAILURE() << error << ": " << document;
+        return n;
+    }
+    EXPECT_EQ(doc.get("view")->text, view);
+    EXPECT_EQ(doc.get("trend")->boolean, trend);
+    n.total_kb = doc.get("total_kb")->integer();
+    n.processes = doc.get("processes")->integer();
+    for (const JsonValue& item : doc.get("rows")->items) {
+        GroupRow r;
+        r.key = item.get("key")->text;
+        r.held_kb = item.get("held_kb")->integer();
+        r.processes = item.get("processes")->integer();
+        if (const JsonValue* charged = item.get("charged_kb"))
+            r.charged_kb = charged->is_null() ? -1 : charged->integer();
+        if (const JsonValue* mark = item.get("mark")) r.mark = mark->text;
+        if (const JsonValue* previous = item.get("previous_kb"))
+            r.previous_kb = previous->is_null() ? -1 : previous->integer();
+        n.rows.push_back(r);
+    }
+    return n;
+}
+
+// A host for the grouped views: a process table, a cgroup v2 file system, and a HOME for each
+// form so that their caches can be compared.
+struct GroupJson : ::testing::Test {
+    ProcTree proc;
+    TempDir cgroup, text_home, json_home;
+    std::vector<std::string> documents;
+
+    void SetUp() override {
+        write_text_file(cgroup / "cgroup.controllers", "memory\n");
+        write_text_file(cgroup / "system.slice/postgresql.service/memory.swap.current",
+                        "6291456\n");
+        proc.add_holder("101", "postgres", "3000", 0, "0::/system.slice/postgresql.service\n");
+        proc.add_holder("102", "postgres", "2000", 0, "0::/system.slice/postgresql.service\n");
+        proc.add_holder("103", "web worker", "2500", 65534, "0::/system.slice/nginx.service\n");
+        proc.add_holder("104", "nginx", "2400", 4000001, "0::/user.slice/session-2.scope\n");
+        proc.add_holder("0105", "late", "50", 0, "");  // gone before its key is read: "?"
+    }
+    RunResult run(const TempDir& home, const std::vector<std::string>& args) {
+        ScopedEnv env("HOME", home.path.c_str());
+        HostRoots roots;
+        roots.proc = proc.root();
+        roots.cgroup = cgroup.path;
+        return run_console_on(args, roots);
+    }
+    // The text run and the JSON run of the same options, read back.
+    std::pair<GroupNumbers, GroupNumbers> run_both(const std::vector<std::string>& args) {
+        RunResult text = run(text_home, args), json = run(json_home, with_json(args));
+        EXPECT_EQ(text.status, 0);
+        EXPECT_EQ(json.status, 0);
+        EXPECT_EQ(json.messages, text.messages);
+        documents.push_back(json.output);
+        const std::string key = args[1];
+        return {read_text_groups(text.output, key == "cgroup", has_trend(args)),
+                read_json_groups(json.output, key, has_trend(args))};
+    }
+    void expect_same(const std::pair<GroupNumbers, GroupNumbers>& forms) {
+        auto [text, json] = forms;
+        // The text shows no number for a gone group; the document keeps the last run's.
+        for (std::size_t i = 0; i < std::min(text.rows.size(), json.rows.size()); ++i)
+            if (text.rows[i].mark == "gone") text.rows[i].previous_kb = json.rows[i].previous_kb;
+        EXPECT_EQ(json, text);
+        for (std::size_t i = 0; i < std::min(text.rows.size(), json.rows.size()); ++i)
+            EXPECT_EQ(mask_control_bytes(json.rows[i].key), text.rows[i].key);
+    }
+    std::string cache(const TempDir& home, const std::string& key) {
+        return read_text_file(home / (".cache/quarry/pagelore." + key + ".cache"));
+    }
+};
+
+}  // namespace
+
+TEST_F(GroupJson, GroupViewsCarryTheNumbersOfTheText) {
+    for (const char* key : {"cgroup", "user", "name"})
+        for (const auto& more :
+             std::vector<std::vector<std::string>>{{}, {"-n", "2"}, {"-n", "0"}}) {
+            std::vector<std::string> args{"--by", key};
+            args.insert(args.end(), more.begin(), more.end());
+            auto forms = run_both(args);
+            expect_same(forms);
+            EXPECT_EQ(forms.second.total_kb, 9950) << key;
+            EXPECT_EQ(forms.second.processes, 5) << key;
+        }
+    // The charge is the kernel's number or null; user and name rows have no such member.
+    auto [text, json] = run_both({"--by", "cgroup"});
+    ASSERT_EQ(json.rows.size(), 4u);
+    EXPECT_EQ(json.rows[0].key, "/system.slice/postgresql.service");
+    EXPECT_EQ(json.rows[0].charged_kb, 6144);
+    EXPECT_EQ(json.rows[1].charged_kb, -1);
+    EXPECT_EQ(json.rows[3].key, "?");
+    EXPECT_EQ(run_both({"--by", "name"}).second.rows[0].charged_kb, -2);
+    EXPECT_EQ(json_document_problems(documents), "");
+}
+
+TEST_F(GroupJson, GroupTrendAndCacheFollowTheText) {
+    expect_same(run_both({"--by", "name", "--trend"}));
+    EXPECT_EQ(cache(json_home, "name"), cache(text_home, "name"));
+
+    // postgres grows, nginx shrinks, the web worker ends, redis starts.
+    proc.add_holder("101", "postgres", "4000", 0, "0::/system.slice/postgresql.service\n");
+    proc.add_holder("104", "nginx", "1400", 4000001, "0::/user.slice/session-2.scope\n");
+    proc.add_holder("103", "web worker", "0", 65534, "0::/system.slice/nginx.service\n");
+    proc.add_holder("106", "redis", "800", 0, "0::/system.slice/redis.service\n");
+    auto forms = run_both({"--by", "name", "--trend", "-n", "100"});
+    expect_same(forms);
+    std::vector<std::string> marks;
+    for (const GroupRow& r : forms.second.rows)
+        marks.push_back(r.key + " " + r.mark + " " + std::to_string(r.previous_kb));
+    EXPECT_EQ(marks,
+              (std::vector<std::string>{"postgres up 5000", "nginx down 2400", "redis new -1",
+                                        "? same 50", "web worker gone 2500"}));
+    EXPECT_EQ(cache(json_home, "name"), cache(text_home, "name"));
+    EXPECT_FALSE(path_exists(json_home / ".cache/quarry/pagelore.cache"));
+
+    expect_same(run_both({"--by", "cgroup", "--trend"}));
+    EXPECT_EQ(cache(json_home, "cgroup"), cache(text_home, "cgroup"));
+    EXPECT_EQ(json_document_problems(documents), "");
+}
+
+// Keys are bytes too: names and cgroup paths arrive whole, as the strings they were, each
+// stray byte as U+FFFD; the text cuts and masks them for the terminal.
+TEST_F(GroupJson, HostileKeysAreDataInTheGroupViews) {
+    const std::vector<std::string> keys = {
+        "quote\"d and spaced",
+        "back\\slash\\",
+        "\x01"
+        "ctl\x1b[31m\x7f\xC2\x9B",
+        "bad\xff\xfe\x80",
+        "cut\xE2\x96",
+        "\xE2\x96\xB2 \xF0\x9F\x90\xA7",
+        std::string(100, 'w') + " " + std::string(154, 'x'),
+    };
+    const std::string long_path = "/" + std::string(4999, 'p');
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        std::string path = i + 1 == keys.size() ? long_path : "/" + keys[i];
+        proc.add_holder(std::to_string(300 + i), keys[i], std::to_string(900 - i), 0,
+                        "0::" + path + "\n");
+    }
+    for (const char* view : {"name", "cgroup"}) {
+        auto [text, json] = run_both({"--by", view, "--trend", "-n", "100"});
+        EXPECT_EQ(json, text) << view;
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            std::string raw = keys[i];
+            if (std::string(view) == "cgroup") raw = i + 1 == keys.size() ? long_path : "/" + raw;
+            auto row = std::find_if(json.rows.begin(), json.rows.end(), [&](const GroupRow& r) {
+                return r.held_kb == static_cast<long>(900 - i);
+            });
+            ASSERT_NE(row, json.rows.end()) << view << " " << i;
+            EXPECT_EQ(row->key, replace_invalid_utf8(raw)) << view << " " << i;
+        }
+    }
+    EXPECT_EQ(json_document_problems(documents), "");
 }
 
 // The real kernel: holders pushed into swap by the fixture show the same numbers in both forms
@@ -327,7 +604,7 @@ TEST(ConsoleJsonBinary, RealSwapUsersCarryTheSameNumbers) {
         };
         Row t = row_of(from_text), j = row_of(from_json);
         ASSERT_EQ(j.pid, h.pid) << "no row for " << h.name << " in\n" << json.out;
-        EXPECT_EQ(j.name, h.name.substr(0, h.name.find(' ')));
+        EXPECT_EQ(j.name, h.name);
         EXPECT_EQ(t.mark, "new");
         // The JSON run compares with the text run's cache.
         EXPECT_EQ(j.previous_kb, t.kb) << h.name;
@@ -336,32 +613,28 @@ TEST(ConsoleJsonBinary, RealSwapUsersCarryTheSameNumbers) {
             EXPECT_EQ(j.mark, "same") << h.name;
         }
     }
-    EXPECT_EQ(json_document_problems({json.out}), "");
-}
 
-// The manual's jq one-liner, as the manual prints it, on a report of the fixture tree.
-TEST_F(ConsoleJson, ManualsTopNamesOneLinerWorks) {
-    tree.add_process(10, "worker", "3000");
-    tree.add_process(11, "worker", "2500");
-    tree.add_process(12, "postgres", "5000");
-    tree.add_process(13, "sshd", "10");
-    tree.add_process(14, "cron", "600");
-    tree.add_process(15, "cron", "500");
-    std::string manual = read_text_file(PAGELORE_SOURCE_DIR "/packaging/pagelore.1");
-    std::size_t start = manual.find("pagelore \\-\\-logic run \\-\\-json \\-n 100000 | jq");
-    ASSERT_NE(start, std::string::npos);
-    std::string command = manual.substr(start, manual.find("\n.fi", start) - start);
-    for (auto [roff, plain] : std::vector<std::pair<std::string, std::string>>{
-             {"\\-", "-"}, {"\\e", "\\"}, {"\\(aq", "'"}})
-        for (std::size_t at; (at = command.find(roff)) != std::string::npos;)
-            command.replace(at, roff.size(), plain);
-    std::string filter = command.substr(command.find("jq "));
-
-    ScopedEnv env("HOME", json_home.path.c_str());
-    RunResult report = run_console_on({"--json", "-n", "100000"}, tree.root());
-    ProcessOptions options;
-    options.input = report.output;
-    ProcessResult r = run_process({"/bin/bash", "-c", "/usr/bin/" + filter}, options);
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "5500 kB\tworker\n5000 kB\tpostgres\n1100 kB\tcron\n") << filter;
+    // The fixture's cgroup in the cgroup view: its processes, and what they hold.
+    ProcessResult by_text = run_process(
+        {pagelore_binary(), "--logic", "run", "--by", "cgroup", "-n", "100000"}, options);
+    ProcessResult by_json = run_process(
+        {pagelore_binary(), "--logic", "run", "--by", "cgroup", "--json", "-n", "100000"}, options);
+    ASSERT_EQ(by_text.status, 0) << by_text.err;
+    ASSERT_EQ(by_json.status, 0) << by_json.err;
+    auto row_of = [&](const GroupNumbers& n) {
+        auto found = std::find_if(n.rows.begin(), n.rows.end(),
+                                  [&](const GroupRow& r) { return r.key == lab.cgroup; });
+        return found == n.rows.end() ? GroupRow() : *found;
+    };
+    GroupRow t = row_of(read_text_groups(by_text.out, true, false));
+    GroupRow j = row_of(read_json_groups(by_json.out, "cgroup", false));
+    EXPECT_EQ(j.processes, 3) << by_json.out;
+    EXPECT_EQ(t.processes, 3) << by_text.out;
+    bool still = true;
+    for (std::size_t i = 0; i < lab.holders.size(); ++i)
+        still = still && kernel_vmswap(lab.holders[i].pid) == before[i];
+    if (still) {
+        EXPECT_EQ(j.held_kb, t.held_kb);
+    }
+    EXPECT_EQ(json_document_problems({json.out, by_json.out}), "");
 }
