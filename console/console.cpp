@@ -220,6 +220,14 @@ std::string view_cache_path(const ConsoleArgs& settings, const std::string& plai
     return settings.pss ? proportional_cache_path(plain) : plain;
 }
 
+JsonRows json_rows(const ConsoleArgs& settings) {
+    JsonRows rows;
+    rows.top_n = settings.top_n;
+    rows.trend = settings.trend;
+    rows.proportional = settings.pss;
+    return rows;
+}
+
 void report_by_process(RunResult& result, const ConsoleArgs& settings,
                        std::vector<SwapEntry>& entries, long total_kb, const HostRoots& roots) {
     // Only runs that use the cache need to tell a reused pid from the process it had before.
@@ -227,8 +235,7 @@ void report_by_process(RunResult& result, const ConsoleArgs& settings,
     std::string path = view_cache_path(settings, trend_cache_path());
     std::string refusal = cache_refusal(result, settings, path);
     if (settings.json)
-        format_report_json(result.output, entries, total_kb, settings.top_n, settings.trend, path,
-                           roots);
+        format_report_json(result.output, entries, total_kb, json_rows(settings), path, roots);
     else
         format_report(result.output, entries, total_kb, settings.top_n, settings.trend, path,
                       settings.pss);
@@ -245,8 +252,8 @@ void report_by_group(RunResult& result, const ConsoleArgs& settings,
     std::string refusal = cache_refusal(result, settings, path);
     if (settings.trend) mark_group_trend(groups, read_group_cache(path), settings.by, roots);
     if (settings.json) {
-        format_group_report_json(result.output, groups, total_kb, entries.size(), settings.top_n,
-                                 settings.by, settings.trend);
+        format_group_report_json(result.output, groups, total_kb, entries.size(), settings.by,
+                                 json_rows(settings));
     } else {
         format_group_report(result.output, groups, total_kb, entries.size(), settings.top_n,
                             settings.by, settings.trend);

@@ -3,14 +3,20 @@
 #include <cerrno>
 #include <cstring>
 
+#include "swap/json_report.h"
 #include "swap/line_format.h"
 #include "swap/swap_summary.h"
 
 RunResult run_summary_on(const std::vector<std::string>& args, const std::string& proc_root,
                          const std::string& sys_root) {
     RunResult result;
-    if (!args.empty()) {
-        result.messages.push_back(format_line("pagelore: unknown option %s", args[0].c_str()));
+    bool json = false;
+    for (const std::string& arg : args) {
+        if (arg == "--json") {
+            json = true;
+            continue;
+        }
+        result.messages.push_back(format_line("pagelore: unknown option %s", arg.c_str()));
         result.status = 2;
         return result;
     }
@@ -20,7 +26,10 @@ RunResult run_summary_on(const std::vector<std::string>& args, const std::string
         result.status = 1;
         return result;
     }
-    format_summary(result.output, summary);
+    if (json)
+        format_summary_json(result.output, summary);
+    else
+        format_summary(result.output, summary);
     return result;
 }
 

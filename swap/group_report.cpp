@@ -70,6 +70,7 @@ std::vector<SwapGroup> group_holders(const std::vector<SwapEntry>& entries, Grou
         SwapGroup& g = groups[found.first->second];
         g.held_kb = add_saturating(g.held_kb, entries[i].swap_kb);
         ++g.processes;
+        if (entries[i].pss_kb < 0) ++g.not_proportional;
     }
     for (SwapGroup& g : groups) g.charged_kb = charge_of(g.key, key, roots, unified);
     rank_groups(groups);

@@ -21,6 +21,9 @@ struct SwapGroup {
     long charged_kb = -1;       // cgroups: the kernel's charge in kB; -1 unknown, or not a cgroup
     long prev_kb = -1;          // with a trend: the kB of the last run, -1 none
     GroupMark mark = GroupMark::none;
+    // Its processes without a proportional number (pss_kb -1): under --pss they count their
+    // VmSwap; in a plain run, all of them.
+    std::size_t not_proportional = 0;
 };
 
 // The mark of a number now against the last run's (negative: none): fresh, up, down or same.

@@ -4,6 +4,7 @@
 
 #include "swap/json_writer.h"
 #include "swap/report.h"
+#include "swap/swap_pss.h"
 
 namespace {
 
@@ -24,21 +25,27 @@ const char* mark_word(GroupMark mark) {
     return "same";
 }
 
-// The members every view opens with, up to the rows.
-void begin_document(JsonWriter& json, const char* view, long total_kb, std::size_t processes,
-                    bool trend) {
+// The members every view opens with.
+void begin_document(JsonWriter& json, const char* view, long total_kb, std::size_t processes) {
     json.begin_object();
     json.member("version", json_format_version);
     json.member("view", view);
-    json.member_bool("trend", trend);
     json.member("total_kb", total_kb);
     json.member("processes", static_cast<long long>(processes));
+}
+
+// Then the report views' own, up to their rows. not_proportional is the count the text's
+// closing line gives under --pss.
+void begin_rows(JsonWriter& json, const JsonRows& rows, std::size_t not_proportional) {
+    json.member_bool("trend", rows.trend);
+    json.member_bool("pss", rows.proportional);
+    if (rows.proportional)
+        json.member("not_proportional", static_cast<long long>(not_proportional));
     json.key("rows");
     json.begin_array();
 }
 
 void end_document(JsonWriter& json, std::string& out) {
-    json.end_array();
     json.end_object();
     out += json.out;
     out += '\n';
@@ -53,41 +60,144 @@ std::size_t shown(int top_n, std::size_t count) {
     return top_n <= 0 ? 0 : std::min(static_cast<std::size_t>(top_n), count);
 }
 
+void pressure_line(JsonWriter& json, const char* name, const PressureLine& line) {
+    json.key(name);
+    if (!line.present) return json.null();
+    json.begin_object();
+    json.member("avg10_hundredths", line.avg10_hundredths);
+    json.member("avg300_hundredths", line.avg300_hundredths);
+    json.end_object();
+}
+
+void swap_space_member(JsonWriter& json, const SummarySwapSpace& space) {
+    json.key("swap_space");
+    if (!space.available) return json.null();
+    json.begin_object();
+    json.member("total_kb", space.total_kb);
+    json.member("used_kb", space.used_kb);
+    json.end_object();
+}
+
+void held_member(JsonWriter& json, const SummaryHeld& held) {
+    json.key("held_by_processes");
+    json.begin_object();
+    json.member("kb", held.vmswap_kb);
+    json.member("processes", static_cast<long long>(held.processes));
+    json.member("proportional_kb", held.proportional_kb);
+    json.member("not_proportional", static_cast<long long>(held.unread));
+    json.end_object();
+}
+
+void zswap_member(JsonWriter& json, const SummaryZswap& zswap) {
+    json.key("zswap");
+    if (zswap.state == ZswapState::unavailable) return json.null();
+    json.begin_object();
+    json.member_bool("on", zswap.state == ZswapState::on);
+    if (zswap.state == ZswapState::on) {
+        json.member("stored_kb", zswap.stored_kb);
+        json.member("compressed_kb", zswap.compressed_kb);
+    }
+    json.end_object();
+}
+
+void zram_member(JsonWriter& json, const SummaryZram& zram) {
+    json.key("zram");
+    if (!zram.available) return json.null();
+    json.begin_array();
+    for (const ZramDevice& d : zram.devices) {
+        json.begin_object();
+        json.member("name", d.name);
+        json.member_or_null("original_kb", d.available ? d.stat.original_kb : -1);
+        json.member_or_null("compressed_kb", d.available ? d.stat.compressed_kb : -1);
+        json.end_object();
+    }
+    json.end_array();
+}
+
+void pressure_member(JsonWriter& json, const SummaryPressure& pressure) {
+    json.key("memory_pressure");
+    if (!pressure.available) return json.null();
+    json.begin_object();
+    pressure_line(json, "some", pressure.pressure.some);
+    pressure_line(json, "full", pressure.pressure.full);
+    json.end_object();
+}
+
+void devices_member(JsonWriter& json, const SummaryDevices& devices) {
+    json.key("devices");
+    if (!devices.available) return json.null();
+    json.begin_array();
+    for (const SwapDevice& d : devices.devices) {
+        json.begin_object();
+        json.member("path", d.path);
+        json.member("type", d.type);
+        json.member("size_kb", d.size_kb);
+        json.member("used_kb", d.used_kb);
+        json.member("priority", d.priority);
+        json.end_object();
+    }
+    json.end_array();
+}
+
 }  // namespace
 
-void format_report_json(std::string& out, std::vector<SwapEntry>& entries, long total_kb, int top_n,
-                        bool trend, const std::string& cache_path, const HostRoots& roots) {
-    std::size_t rows = prepare_report_rows(entries, top_n, trend, cache_path);
-    const std::vector<SwapEntry> shown_entries(entries.begin(), entries.begin() + rows);
+void format_report_json(std::string& out, std::vector<SwapEntry>& entries, long total_kb,
+                        const JsonRows& rows, const std::string& cache_path,
+                        const HostRoots& roots) {
+    std::size_t count = prepare_report_rows(entries, rows.top_n, rows.trend, cache_path);
+    const std::vector<SwapEntry> shown_entries(entries.begin(), entries.begin() + count);
     std::vector<std::string> names = read_group_keys(shown_entries, GroupKey::name, roots, false);
     JsonWriter json;
-    begin_document(json, "process", total_kb, entries.size(), trend);
-    for (std::size_t i = 0; i < rows; ++i) {
+    begin_document(json, "process", total_kb, entries.size());
+    begin_rows(json, rows, pss_unread_count(entries));
+    for (std::size_t i = 0; i < count; ++i) {
         const SwapEntry& e = entries[i];
         json.begin_object();
         json.member("pid", e.pid);
         const std::string& name = names[i] == vanished_key ? std::string(e.name) : names[i];
         json.member("name", std::string_view(name).substr(0, sizeof e.name - 1));
         json.member("swap_kb", e.swap_kb);
-        if (trend) trend_members(json, e.prev_kb, mark_against(e.swap_kb, e.prev_kb));
+        if (rows.proportional) json.member_bool("proportional", e.pss_kb >= 0);
+        if (rows.trend) trend_members(json, e.prev_kb, mark_against(e.swap_kb, e.prev_kb));
         json.end_object();
     }
+    json.end_array();
     end_document(json, out);
 }
 
 void format_group_report_json(std::string& out, const std::vector<SwapGroup>& groups, long total_kb,
-                              std::size_t processes, int top_n, GroupKey key, bool trend) {
+                              std::size_t processes, GroupKey key, const JsonRows& rows) {
+    std::size_t not_proportional = 0;
+    for (const SwapGroup& g : groups) not_proportional += g.not_proportional;
     JsonWriter json;
-    begin_document(json, group_key_word(key), total_kb, processes, trend);
-    for (std::size_t i = 0; i < shown(top_n, groups.size()); ++i) {
+    begin_document(json, group_key_word(key), total_kb, processes);
+    begin_rows(json, rows, not_proportional);
+    for (std::size_t i = 0; i < shown(rows.top_n, groups.size()); ++i) {
         const SwapGroup& g = groups[i];
         json.begin_object();
         json.member("key", g.key);
         json.member("held_kb", g.held_kb);
         json.member("processes", static_cast<long long>(g.processes));
         if (key == GroupKey::cgroup) json.member_or_null("charged_kb", g.charged_kb);
-        if (trend) trend_members(json, g.prev_kb, g.mark);
+        if (rows.proportional) json.member_bool("proportional", g.not_proportional == 0);
+        if (rows.trend) trend_members(json, g.prev_kb, g.mark);
         json.end_object();
     }
+    json.end_array();
+    end_document(json, out);
+}
+
+void format_summary_json(std::string& out, const SwapSummary& summary) {
+    JsonWriter json;
+    begin_document(json, "summary", summary.held.vmswap_kb, summary.held.processes);
+    // One member per line of the text, in its order.
+    swap_space_member(json, summary.swap_space);
+    held_member(json, summary.held);
+    json.member_or_null("swap_cache_kb", summary.swap_cache.available ? summary.swap_cache.kb : -1);
+    json.member_or_null("not_held_kb", summary.not_held.available ? summary.not_held.kb : -1);
+    zswap_member(json, summary.zswap);
+    zram_member(json, summary.zram);
+    pressure_member(json, summary.pressure);
+    devices_member(json, summary.devices);
     end_document(json, out);
 }

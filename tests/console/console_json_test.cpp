@@ -22,16 +22,20 @@ struct Row {
     std::string mark;       // empty without --trend
     long previous_kb = -1;  // -1: none (mark new)
     std::string name;       // the text's 20-byte column, or the JSON's whole name
+    int proportional = -1;  // with --pss: 0 where the text marks the row with " *", else 1
     bool operator==(const Row& o) const {
-        return pid == o.pid && kb == o.kb && mark == o.mark && previous_kb == o.previous_kb;
+        return pid == o.pid && kb == o.kb && mark == o.mark && previous_kb == o.previous_kb &&
+               proportional == o.proportional;
     }
 };
 
 struct Numbers {
     long total_kb = -1, processes = -1;
+    long not_proportional = -1;  // with --pss: the closing line's count, 0 without one
     std::vector<Row> rows;
     bool operator==(const Numbers& o) const {
-        return total_kb == o.total_kb && processes == o.processes && rows == o.rows;
+        return total_kb == o.total_kb && processes == o.processes &&
+               not_proportional == o.not_proportional && rows == o.rows;
     }
 };
 
@@ -42,9 +46,11 @@ std::ostream& operator<<(std::ostream& out, const Numbers& n) {
     return out;
 }
 
-// The report's text read back: "%6d %-20.20s %8ld kB" and the trend suffix.
-Numbers read_text_report(const std::string& text) {
+// The report's text read back: "%6d %-20.20s %8ld kB", the trend suffix and, with --pss, the
+// " *" of a row without a proportional number and the closing line that counts them.
+Numbers read_text_report(const std::string& text, bool pss = false) {
     Numbers n;
+    if (pss) n.not_proportional = 0;
     std::istringstream lines(text);
     std::string line;
     std::getline(lines, line);
@@ -53,6 +59,14 @@ Numbers read_text_report(const std::string& text) {
               2)
         << line;
     while (std::getline(lines, line)) {
+        long unread = 0;
+        if (std::sscanf(line.c_str(),
+                        "* VmSwap, not proportional: smaps_rollup could not be read "
+                        "(%ld of",
+                        &unread) == 1) {
+            n.not_proportional = unread;
+            continue;
+        }
         Row r;
         int end = 0;
         EXPECT_EQ(std::sscanf(line.c_str(), "%d%n", &r.pid, &end), 1) << line;
@@ -61,6 +75,10 @@ Numbers read_text_report(const std::string& text) {
         int after = 0;
         EXPECT_EQ(std::sscanf(rest.c_str(), "%ld kB%n", &r.kb, &after), 1) << line;
         std::string suffix = rest.substr(static_cast<std::size_t>(after));
+        if (pss) {
+            r.proportional = suffix.size() < 2 || suffix.substr(suffix.size() - 2) != " *";
+            if (!r.proportional) suffix.resize(suffix.size() - 2);
+        }
         long change = 0;
         if (suffix == " new") {
             r.mark = "new";
@@ -82,7 +100,7 @@ Numbers read_text_report(const std::string& text) {
 }
 
 // The document read back with the strict reader, members checked for their JSON types.
-Numbers read_json_report(const std::string& document, bool trend) {
+Numbers read_json_report(const std::string& document, bool trend, bool pss = false) {
     Numbers n;
     EXPECT_EQ(document.find('\n'), document.size() - 1) << "one line and a newline";
     JsonValue doc;
@@ -100,8 +118,12 @@ Numbers read_json_report(const std::string& document, bool trend) {
     EXPECT_EQ(doc.get("trend")->boolean, trend);
     n.total_kb = integer(doc.get("total_kb"));
     n.processes = integer(doc.get("processes"));
+    EXPECT_EQ(doc.get("pss")->boolean, pss);
+    if (const JsonValue* unread = doc.get("not_proportional")) n.not_proportional = integer(unread);
     for (const JsonValue& item : doc.get("rows")->items) {
         Row r;
+        if (const JsonValue* proportional = item.get("proportional"))
+            r.proportional = proportional->boolean;
         r.pid = static_cast<int>(integer(item.get("pid")));
         r.kb = integer(item.get("swap_kb"));
         r.name = item.get("name")->text;
@@ -118,9 +140,11 @@ std::vector<std::string> with_json(std::vector<std::string> args) {
     return args;
 }
 
-bool has_trend(const std::vector<std::string>& args) {
-    return std::find(args.begin(), args.end(), "--trend") != args.end();
+bool has(const std::vector<std::string>& args, const char* word) {
+    return std::find(args.begin(), args.end(), word) != args.end();
 }
+
+bool has_trend(const std::vector<std::string>& args) { return has(args, "--trend"); }
 
 struct ConsoleJson : ::testing::Test {
     ProcTree tree;
@@ -143,7 +167,9 @@ struct ConsoleJson : ::testing::Test {
         EXPECT_EQ(json.status, 0);
         EXPECT_EQ(json.messages, text.messages);
         documents.push_back(json.output);
-        return {read_text_report(text.output), read_json_report(json.output, has_trend(args))};
+        const bool pss = has(args, "--pss");
+        return {read_text_report(text.output, pss),
+                read_json_report(json.output, has_trend(args), pss)};
     }
     std::string cache(const TempDir& home) {
         return read_text_file(home / ".cache/quarry/pagelore.cache");
@@ -280,7 +306,7 @@ TEST(ConsoleJsonBinary, RefusalsAndTheRealReport) {
 
 // The schema is what makes a document wrong: each of these breaks one rule of the format.
 TEST(JsonSchema, RefusesWhatTheFormatForbids) {
-    const std::string head = R"({"version":1,"view":"process",)";
+    const std::string head = R"({"version":1,"view":"process","pss":false,)";
     const std::string good_row = R"({"pid":1,"name":"a","swap_kb":5})";
     const std::string groups = R"({"version":1,"view":)";
     const std::vector<std::string> wrong = {
@@ -294,16 +320,19 @@ TEST(JsonSchema, RefusesWhatTheFormatForbids) {
             R"("trend":false,"total_kb":5,"processes":1,"rows":[{"pid":1,"name":"a","swap_kb":5,"mark":"up","previous_kb":1}]})",
         R"({"version":2,"view":"process","trend":false,"total_kb":5,"processes":1,"rows":[]})",
         R"({"version":1,"view":"pid","trend":false,"total_kb":5,"processes":1,"rows":[]})",
+        R"({"version":1,"view":"process","pss":true,"trend":false,"total_kb":5,"processes":1,"rows":[{"pid":1,"name":"a","swap_kb":5,"proportional":true}]})",
+        head +
+            R"("trend":false,"total_kb":5,"processes":1,"rows":[{"pid":1,"name":"a","swap_kb":5,"proportional":true}]})",
         head +
             R"("trend":true,"total_kb":5,"processes":1,"rows":[{"pid":1,"name":"a","swap_kb":5,"previous_kb":3,"mark":"gone"}]})",
         groups +
-            R"("name","trend":false,"total_kb":5,"processes":1,"rows":[{"key":"a","held_kb":5,"processes":1,"charged_kb":null}]})",
+            R"("name","pss":false,"trend":false,"total_kb":5,"processes":1,"rows":[{"key":"a","held_kb":5,"processes":1,"charged_kb":null}]})",
         groups +
-            R"("cgroup","trend":false,"total_kb":5,"processes":1,"rows":[{"key":"/a","held_kb":5,"processes":1}]})",
+            R"("cgroup","pss":false,"trend":false,"total_kb":5,"processes":1,"rows":[{"key":"/a","held_kb":5,"processes":1}]})",
         groups +
-            R"("user","trend":true,"total_kb":5,"processes":1,"rows":[{"key":"a","held_kb":5,"processes":1,"previous_kb":7,"mark":"gone"}]})",
+            R"("user","pss":false,"trend":true,"total_kb":5,"processes":1,"rows":[{"key":"a","held_kb":5,"processes":1,"previous_kb":7,"mark":"gone"}]})",
         groups +
-            R"("user","trend":false,"total_kb":5,"processes":1,"rows":[{"key":"a","held_kb":5,"processes":1,"pid":1}]})",
+            R"("user","pss":false,"trend":false,"total_kb":5,"processes":1,"rows":[{"key":"a","held_kb":5,"processes":1,"pid":1}]})",
     };
     const std::string problems = json_document_problems(wrong);
     for (std::size_t i = 0; i < wrong.size(); ++i)
@@ -312,8 +341,9 @@ TEST(JsonSchema, RefusesWhatTheFormatForbids) {
     EXPECT_EQ(
         json_document_problems(
             {head + R"("trend":false,"total_kb":5,"processes":1,"rows":[)" + good_row + "]}",
+             R"({"version":1,"view":"user","pss":true,"not_proportional":1,"trend":false,"total_kb":5,"processes":1,"rows":[{"key":"a","held_kb":5,"processes":1,"proportional":false}]})",
              groups +
-                 R"("cgroup","trend":true,"total_kb":5,"processes":1,"rows":[{"key":"/a","held_kb":0,"processes":0,"charged_kb":null,"previous_kb":7,"mark":"gone"}]})"}),
+                 R"("cgroup","pss":false,"trend":true,"total_kb":5,"processes":1,"rows":[{"key":"/a","held_kb":0,"processes":0,"charged_kb":null,"previous_kb":7,"mark":"gone"}]})"}),
         "");
 }
 
@@ -344,6 +374,34 @@ TEST_F(ConsoleJson, ManualsTopNamesOneLinerWorks) {
     EXPECT_EQ(r.out, "5500 kB\tworker\n5000 kB\tpostgres\n1100 kB\tcron\n") << filter;
 }
 
+// --pss: the same proportional numbers in both forms; a row whose number had to stay VmSwap
+// says so (the text's " *"), and the document counts them as the closing line does.
+TEST_F(ConsoleJson, PssRowsSayWhetherTheirNumberIsProportional) {
+    tree.add_process(100, "parent", "4000");
+    tree.add_process(101, "child", "3900");
+    tree.add_process(200, "other", "3500");
+    tree.add_rollup(100, 1300);
+    tree.add_rollup(101, 1200);
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {"--pss"}, {"--pss", "-n", "1"}, {"--pss", "--trend"}, {"--pss", "--trend"}}) {
+        auto [text, json] = run_both(args);
+        EXPECT_EQ(json, text);
+        EXPECT_EQ(json.total_kb, 6000);
+        EXPECT_EQ(json.not_proportional, 1);
+    }
+    auto [text, json] = run_both({"--pss"});
+    ASSERT_EQ(json.rows.size(), 3u);
+    EXPECT_EQ(json.rows[0].pid, 200);
+    EXPECT_EQ(json.rows[0].proportional, 0);
+    EXPECT_EQ(json.rows[1].kb, 1300);
+    EXPECT_EQ(json.rows[1].proportional, 1);
+    // The proportional cache is the one both forms compared with and kept.
+    EXPECT_EQ(read_text_file(json_home / ".cache/quarry/pagelore.pss.cache"),
+              read_text_file(text_home / ".cache/quarry/pagelore.pss.cache"));
+    EXPECT_FALSE(path_exists(json_home / ".cache/quarry/pagelore.cache"));
+    EXPECT_EQ(json_document_problems(documents), "");
+}
+
 namespace {
 
 struct GroupRow {
@@ -360,9 +418,11 @@ struct GroupRow {
 
 struct GroupNumbers {
     long total_kb = -1, processes = -1;
+    long not_proportional = -1;  // with --pss: the closing line's count, 0 without one
     std::vector<GroupRow> rows;
     bool operator==(const GroupNumbers& o) const {
-        return total_kb == o.total_kb && processes == o.processes && rows == o.rows;
+        return total_kb == o.total_kb && processes == o.processes &&
+               not_proportional == o.not_proportional && rows == o.rows;
     }
 };
 
@@ -376,8 +436,9 @@ std::ostream& operator<<(std::ostream& out, const GroupNumbers& n) {
 
 // A grouped view's text read back: total line, column line, then held, processes, the charge
 // for cgroups, the change with a trend, and the key after the blanks.
-GroupNumbers read_text_groups(const std::string& text, bool cgroup, bool trend) {
+GroupNumbers read_text_groups(const std::string& text, bool cgroup, bool trend, bool pss = false) {
     GroupNumbers n;
+    if (pss) n.not_proportional = 0;
     std::istringstream lines(text);
     std::string line;
     std::getline(lines, line);
@@ -387,6 +448,14 @@ GroupNumbers read_text_groups(const std::string& text, bool cgroup, bool trend) 
         << line;
     std::getline(lines, line);  // the column names
     while (std::getline(lines, line)) {
+        long unread = 0;
+        if (std::sscanf(line.c_str(),
+                        "* VmSwap, not proportional: smaps_rollup could not be read "
+                        "(%ld of",
+                        &unread) == 1) {
+            n.not_proportional = unread;
+            continue;
+        }
         GroupRow r;
         std::istringstream words(line);
         words >> r.held_kb >> r.processes;
@@ -414,7 +483,8 @@ GroupNumbers read_text_groups(const std::string& text, bool cgroup, bool trend) 
     return n;
 }
 
-GroupNumbers read_json_groups(const std::string& document, const std::string& view, bool trend) {
+GroupNumbers read_json_groups(const std::string& document, const std::string& view, bool trend,
+                              bool pss = false) {
     GroupNumbers n;
     EXPECT_EQ(document.find('\n'), document.size() - 1) << "one line and a newline";
     JsonValue doc;
@@ -427,6 +497,9 @@ GroupNumbers read_json_groups(const std::string& document, const std::string& vi
     EXPECT_EQ(doc.get("trend")->boolean, trend);
     n.total_kb = doc.get("total_kb")->integer();
     n.processes = doc.get("processes")->integer();
+    EXPECT_EQ(doc.get("pss")->boolean, pss);
+    if (const JsonValue* unread = doc.get("not_proportional"))
+        n.not_proportional = unread->integer();
     for (const JsonValue& item : doc.get("rows")->items) {
         GroupRow r;
         r.key = item.get("key")->text;
@@ -474,8 +547,9 @@ struct GroupJson : ::testing::Test {
         EXPECT_EQ(json.messages, text.messages);
         documents.push_back(json.output);
         const std::string key = args[1];
-        return {read_text_groups(text.output, key == "cgroup", has_trend(args)),
-                read_json_groups(json.output, key, has_trend(args))};
+        const bool pss = has(args, "--pss");
+        return {read_text_groups(text.output, key == "cgroup", has_trend(args), pss),
+                read_json_groups(json.output, key, has_trend(args), pss)};
     }
     void expect_same(const std::pair<GroupNumbers, GroupNumbers>& forms) {
         auto [text, json] = forms;
@@ -537,6 +611,30 @@ TEST_F(GroupJson, GroupTrendAndCacheFollowTheText) {
 
     expect_same(run_both({"--by", "cgroup", "--trend"}));
     EXPECT_EQ(cache(json_home, "cgroup"), cache(text_home, "cgroup"));
+    EXPECT_EQ(json_document_problems(documents), "");
+}
+
+// --by with --pss: groups sum the proportional numbers; a group with any process that kept its
+// VmSwap is not proportional, and the document counts those processes as the text's last line.
+TEST_F(GroupJson, PssGroupsSayWhetherTheirSumIsProportional) {
+    proc.add_rollup(101, 1000);
+    proc.add_rollup(102, 900);
+    proc.add_rollup(104, 2000);
+    for (const char* key : {"cgroup", "name", "user"}) {
+        auto forms = run_both({"--by", key, "--pss", "--trend"});
+        expect_same(forms);
+        EXPECT_EQ(forms.second.not_proportional, 2) << key;  // 103 and the late one
+    }
+    const std::string document = documents[1];  // --by name
+    JsonValue doc;
+    std::string error;
+    ASSERT_TRUE(parse_json(document, doc, error)) << error;
+    std::vector<std::string> rows;
+    for (const JsonValue& row : doc.get("rows")->items)
+        rows.push_back(row.get("key")->text + " " + std::to_string(row.get("held_kb")->integer()) +
+                       (row.get("proportional")->boolean ? " proportional" : " VmSwap"));
+    EXPECT_EQ(rows, (std::vector<std::string>{"web worker 2500 VmSwap", "nginx 2000 proportional",
+                                              "postgres 1900 proportional", "? 50 VmSwap"}));
     EXPECT_EQ(json_document_problems(documents), "");
 }
 

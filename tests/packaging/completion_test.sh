@@ -33,7 +33,7 @@ pagelore --logic run --by ''|cgroup name process user
 pagelore --logic run -n 3 --by u|user
 pagelore --logic run --j|--json
 pagelore --logic run --p|--pss
-pagelore --logic summary -|
+pagelore --logic summary -|--json
 pagelore --logic mock -|
 pagelore --geometry ''|
 pagelore --p|--prerender
