@@ -734,5 +734,24 @@ TEST(ConsoleJsonBinary, RealSwapUsersCarryTheSameNumbers) {
     if (still) {
         EXPECT_EQ(j.held_kb, t.held_kb);
     }
-    EXPECT_EQ(json_document_problems({json.out, by_json.out}), "");
+
+    // --pss as root: every holder's proportional number could be read.
+    ProcessResult pss_text =
+        run_process({pagelore_binary(), "--logic", "run", "--pss", "-n", "100000"}, options);
+    ProcessResult pss_json = run_process(
+        {pagelore_binary(), "--logic", "run", "--pss", "--json", "-n", "100000"}, options);
+    ASSERT_EQ(pss_json.status, 0) << pss_json.err;
+    Numbers pss_rows = read_json_report(pss_json.out, false, true);
+    Numbers pss_text_rows = read_text_report(pss_text.out, true);
+    for (const SwapHolder& h : lab.holders) {
+        auto row_of = [&](const Numbers& n) {
+            auto found = std::find_if(n.rows.begin(), n.rows.end(),
+                                      [&](const Row& r) { return r.pid == h.pid; });
+            return found == n.rows.end() ? Row() : *found;
+        };
+        EXPECT_EQ(row_of(pss_rows).proportional, 1) << h.name;
+        EXPECT_EQ(row_of(pss_text_rows).proportional, 1) << h.name;
+        EXPECT_GT(row_of(pss_rows).kb, 0) << h.name;
+    }
+    EXPECT_EQ(json_document_problems({json.out, by_json.out, pss_json.out}), "");
 }

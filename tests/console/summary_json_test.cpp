@@ -13,6 +13,8 @@
 #include "tests/support/json_documents.h"
 #include "tests/support/json_reader.h"
 #include "tests/support/proc_fixture.h"
+#include "tests/support/run_process.h"
+#include "tests/support/swap_fixture.h"
 
 namespace {
 
@@ -242,4 +244,36 @@ TEST(SummaryJson, OtherWordsAndAnUnreadableProcAreRefused) {
     RunResult missing = run_summary_on({"--json"}, tmp / "missing", tmp.path);
     EXPECT_EQ(missing.output, "");
     EXPECT_EQ(missing.status, 1);
+}
+
+// The real kernel, with the swap fixture's swap file among the areas: the host's fixed numbers
+// (the swap space, each area's path and size, the zram devices) are the text's, and the
+// document passes the tools.
+TEST(SummaryJsonBinary, RealHostCarriesTheNumbersOfTheText) {
+    SwapFixture lab;
+    std::string why;
+    if (!lab.up(1, 8, why)) GTEST_SKIP() << "this machine cannot put processes into swap: " << why;
+    ProcessOptions options;
+    options.unset_env = {"DISPLAY"};
+    ProcessResult text = run_process({pagelore_binary(), "--logic", "summary"}, options);
+    ProcessResult json = run_process({pagelore_binary(), "--logic", "summary", "--json"}, options);
+    ASSERT_EQ(text.status, 0) << text.err;
+    ASSERT_EQ(json.status, 0) << json.err;
+    EXPECT_EQ(json.err, "");
+    JsonValue doc = read_document(json.out);
+    long total_kb = -1;
+    ASSERT_EQ(std::sscanf(text.out.c_str(), "swap space: %ld kB", &total_kb), 1) << text.out;
+    EXPECT_EQ(doc.get("swap_space")->get("total_kb")->integer(), total_kb);
+    std::string areas;
+    for (const JsonValue& d : doc.get("devices")->items)
+        areas += "device: " + d.get("path")->text + " " + d.get("type")->text + ", size " +
+                 std::to_string(d.get("size_kb")->integer()) + " kB\n";
+    std::string text_areas;
+    std::istringstream lines(text.out);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("device: ", 0) == 0)
+            text_areas += line.substr(0, line.find(" kB,")) + " kB\n";
+    EXPECT_EQ(areas, text_areas);
+    EXPECT_NE(areas.find(" file, size "), std::string::npos) << "the fixture's swap file";
+    EXPECT_EQ(json_document_problems({json.out}), "");
 }
