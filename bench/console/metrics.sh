@@ -11,20 +11,8 @@ cd "$(dirname "$0")/../.."
 build=${1:-build}
 pagelore=$build/pagelore
 extra=${BENCH_EXTRA_PROCESSES:-10000}
-if [[ ! -x $pagelore ]]; then
-  echo "bench: build first: cmake --build $build --target pagelore" >&2
-  exit 1
-fi
-command -v hyperfine >/dev/null || { echo "bench: hyperfine is missing (bash scripts/setup.sh)" >&2; exit 1; }
-
-source bench/sleepers.sh
-work=$(mktemp -d)
-cleanup() {
-  end_sleepers
-  rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
+source bench/console/common.sh
+bench_begin "$pagelore"
 
 grow_sleepers "$extra"
 

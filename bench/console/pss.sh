@@ -14,22 +14,8 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${1:-build}
 pagelore=$build/pagelore
-if [[ ! -x $pagelore ]]; then
-  echo "bench: build first: cmake --build $build" >&2
-  exit 1
-fi
-command -v hyperfine >/dev/null || { echo "bench: hyperfine is missing (bash scripts/setup.sh)" >&2; exit 1; }
-
-source bench/sleepers.sh
-source bench/swap_holders.sh
-work=$(mktemp -d)
-cleanup() {
-  stop_swap_holders
-  end_sleepers
-  rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
+source bench/console/common.sh
+bench_begin "$pagelore"
 
 grow_sleepers "${BENCH_EXTRA_PROCESSES:-10000}"
 export HOME=$work/home

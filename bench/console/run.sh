@@ -21,23 +21,9 @@ cd "$(dirname "$0")/../.."
 build=${1:-build}
 pagelore=$build/pagelore
 floor=$build/bench/console/status_floor
-if [[ ! -x $pagelore || ! -x $floor ]]; then
-  echo "bench: build first: cmake --build $build --target pagelore status_floor" >&2
-  exit 1
-fi
-command -v hyperfine >/dev/null || { echo "bench: hyperfine is missing (bash scripts/setup.sh)" >&2; exit 1; }
-
-source bench/sleepers.sh
-source bench/swap_holders.sh
-work=$(mktemp -d)
+source bench/console/common.sh
+bench_begin "$pagelore" "$floor"
 lab_up=0
-cleanup() {
-  stop_swap_holders
-  end_sleepers
-  rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
 
 if [[ ${BENCH_SWAP_LAB:-1} == 1 && $(id -u) == 0 ]]; then
   if start_swap_holders "$build" "$work/holders" 3 64 2>"$work/lab.err"; then
