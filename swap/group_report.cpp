@@ -111,8 +111,7 @@ void format_group_report(std::string& out, const std::vector<SwapGroup>& groups,
     if (cgroup) line += "  charged kB";
     if (trend) line += "  " + padded("change", change_columns);
     out += line + "  " + group_key_word(key) + "\n";
-    std::size_t rows = std::min(static_cast<std::size_t>(top_n), groups.size());
-    for (std::size_t i = 0; i < rows; ++i) {
+    for (std::size_t i = 0; i < shown_rows(top_n, groups.size()); ++i) {
         const SwapGroup& g = groups[i];
         line = format_line("%10ld  %9zu", g.held_kb, g.processes);
         if (cgroup) {

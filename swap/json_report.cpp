@@ -1,7 +1,5 @@
 #include "swap/json_report.h"
 
-#include <algorithm>
-
 #include "swap/json_writer.h"
 #include "swap/report.h"
 #include "swap/swap_pss.h"
@@ -54,10 +52,6 @@ void end_document(JsonWriter& json, std::string& out) {
 void trend_members(JsonWriter& json, long prev_kb, GroupMark mark) {
     json.member_or_null("previous_kb", prev_kb);
     json.member("mark", mark_word(mark));
-}
-
-std::size_t shown(int top_n, std::size_t count) {
-    return top_n <= 0 ? 0 : std::min(static_cast<std::size_t>(top_n), count);
 }
 
 void pressure_line(JsonWriter& json, const char* name, const PressureLine& line) {
@@ -172,7 +166,7 @@ void format_group_report_json(std::string& out, const std::vector<SwapGroup>& gr
     JsonWriter json;
     begin_document(json, group_key_word(key), total_kb, processes);
     begin_rows(json, rows, not_proportional);
-    for (std::size_t i = 0; i < shown(rows.top_n, groups.size()); ++i) {
+    for (std::size_t i = 0; i < shown_rows(rows.top_n, groups.size()); ++i) {
         const SwapGroup& g = groups[i];
         json.begin_object();
         json.member("key", g.key);

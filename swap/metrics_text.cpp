@@ -52,8 +52,7 @@ void format_metrics(std::string& out, std::vector<SwapEntry>& entries, long tota
     rank_entries(entries);
     append_family(out, "pagelore_process_swap_bytes",
                   "Swap in use by one process, for the largest users only.");
-    const std::size_t most = top_n <= 0 ? 0 : static_cast<std::size_t>(top_n);
-    std::size_t rows = std::min(most, entries.size());
+    std::size_t rows = shown_rows(top_n, entries.size());
     for (std::size_t i = 0; i < rows; ++i)
         append_process_series(out, "pagelore_process_swap_bytes", entries[i], entries[i].swap_kb);
     if (pss) {
@@ -64,7 +63,7 @@ void format_metrics(std::string& out, std::vector<SwapEntry>& entries, long tota
             if (e.pss_kb >= 0) read.push_back(e);
         std::sort(read.begin(), read.end(),
                   [](const SwapEntry& a, const SwapEntry& b) { return a.pss_kb > b.pss_kb; });
-        for (std::size_t i = 0; i < std::min(most, read.size()); ++i)
+        for (std::size_t i = 0; i < shown_rows(top_n, read.size()); ++i)
             append_process_series(out, "pagelore_process_swap_pss_bytes", read[i], read[i].pss_kb);
     }
     append_family(out, "pagelore_swap_processes", "Processes with at least 1 kB in swap.");
@@ -99,7 +98,7 @@ void format_group_metrics(std::string& out, const std::vector<SwapGroup>& groups
             s.charged_kb = add_saturating(std::max(s.charged_kb, 0L), g.charged_kb);
     }
     rank_groups(series);
-    std::size_t rows = top_n <= 0 ? 0 : std::min(static_cast<std::size_t>(top_n), series.size());
+    std::size_t rows = shown_rows(top_n, series.size());
     const std::string label = group_key_word(key);
     const std::string held = "pagelore_" + label + "_swap_bytes";
     const std::string help =

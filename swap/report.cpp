@@ -31,11 +31,14 @@ void append_pss_note(std::string& out, std::size_t unread, std::size_t processes
                   unread, processes);
 }
 
+std::size_t shown_rows(int top_n, std::size_t count) {
+    return top_n <= 0 ? 0 : std::min(static_cast<std::size_t>(top_n), count);
+}
+
 std::size_t prepare_report_rows(std::vector<SwapEntry>& entries, int top_n, bool trend,
                                 const std::string& cache_path) {
     rank_entries(entries);
-    if (top_n <= 0) return 0;
-    std::size_t rows = std::min(static_cast<std::size_t>(top_n), entries.size());
+    std::size_t rows = shown_rows(top_n, entries.size());
     if (trend) lookup_previous_kbs(cache_path, entries, rows);
     return rows;
 }

@@ -13,6 +13,9 @@ void rank_entries(std::vector<SwapEntry>& entries);
 // "total swap in use by processes: N kB (M processes using swap)", the first line of every view.
 void append_total_line(std::string& out, long total_kb, std::size_t processes);
 
+// How many of count ranked rows a view of top_n shows: none for 0 or less.
+std::size_t shown_rows(int top_n, std::size_t count);
+
 // Ranks entries in place and, with trend set, looks up prev_kb of the rows a report of top_n
 // shows, reading the cache at cache_path once. Returns how many rows that is.
 std::size_t prepare_report_rows(std::vector<SwapEntry>& entries, int top_n, bool trend,
