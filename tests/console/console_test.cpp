@@ -20,7 +20,6 @@ static const std::string usage =
     "  -n N       show top N (default 10)\n"
     "  --trend    compare with last run, show change per process\n"
     "  --selftest list swap users and do a cache round-trip, exit 0\n"
-    "  --by KEY   sum per cgroup, user or name (default process: one row each)\n"
     "  --help     show this help\n";
 static const std::string help =
     usage +
