@@ -248,13 +248,13 @@ void report_by_group(RunResult& result, const ConsoleArgs& settings,
     std::vector<SwapGroup> groups = group_holders(entries, settings.by, roots);
     std::string path = view_cache_path(settings, group_cache_path(settings.by));
     std::string refusal = cache_refusal(result, settings, path);
-    if (settings.trend) mark_group_trend(groups, read_group_cache(path), settings.by, roots);
+    if (settings.trend) mark_group_trend(groups, read_group_cache(path));
     if (settings.json) {
         format_group_report_json(result.output, groups, total_kb, entries.size(), settings.by,
                                  json_rows(settings));
     } else {
         format_group_report(result.output, groups, total_kb, entries.size(), settings.top_n,
-                            settings.by, settings.trend);
+                            settings.by, settings.trend, settings.pss);
         // A group holding a process without a proportional number counts its whole VmSwap.
         const std::size_t unread = settings.pss ? pss_unread_count(entries) : 0;
         if (unread > 0) append_pss_note(result.output, unread, entries.size());

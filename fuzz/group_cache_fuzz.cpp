@@ -22,22 +22,23 @@ void check_same(const std::vector<SwapGroup>& a, const std::vector<SwapGroup>& b
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzInput in(data, size);
     if (in.byte() & 1) {
-        // Keys split at NUL bytes, each with a held kB from one byte (0 is not kept).
+        // Keys split at NUL bytes, each with a held kB and a process count from one byte each
+        // (only groups that hold processes are kept, and a negative kB never reads back).
         std::vector<SwapGroup> groups, kept;
         while (!in.empty() && groups.size() < 64) {
             SwapGroup g;
             g.held_kb = static_cast<long>(in.byte()) * 1000 - 1000;
+            g.processes = in.byte() % 2;
             g.key = in.until_nul();
             groups.push_back(g);
-            if (g.held_kb > 0) kept.push_back(g);
+            if (g.processes > 0 && g.held_kb >= 0) kept.push_back(g);
         }
         check_same(parse_group_cache(group_cache_text(groups)), kept);
         return 0;
     }
+    // What a cache held comes back whole when a run saves the same groups again.
     std::vector<SwapGroup> read = parse_group_cache(in.rest());
-    std::vector<SwapGroup> positive;
-    for (const SwapGroup& g : read)
-        if (g.held_kb > 0) positive.push_back(g);
-    check_same(parse_group_cache(group_cache_text(read)), positive);
+    for (SwapGroup& g : read) g.processes = 1;
+    check_same(parse_group_cache(group_cache_text(read)), read);
     return 0;
 }

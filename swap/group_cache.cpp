@@ -7,8 +7,10 @@
 
 namespace {
 
-// A cache larger than this is not ours to read whole: the rest is left unread.
-constexpr std::size_t group_cache_limit = 16 << 20;
+// What one read of a group cache may cost, like the trend cache's read: more bytes or more
+// groups than a host has are not ours to read whole, and the rest is left unread.
+constexpr std::size_t group_cache_limit = 4 << 20;
+constexpr std::size_t group_cache_rows = 65536;
 
 bool unescape(std::string_view text, std::string& key) {
     key.clear();
@@ -22,6 +24,8 @@ bool unescape(std::string_view text, std::string& key) {
             key += '\\';
         else if (text[i] == 'n')
             key += '\n';
+        else if (text[i] == '0')
+            key += '\0';
         else
             return false;
     }
@@ -37,13 +41,15 @@ std::string group_cache_path(GroupKey key) {
 std::string group_cache_text(const std::vector<SwapGroup>& groups) {
     std::string text;
     for (const SwapGroup& g : groups) {
-        if (g.held_kb <= 0) continue;
+        if (g.processes == 0) continue;
         append_format(text, "%ld ", g.held_kb);
         for (char c : g.key) {
             if (c == '\\')
                 text += "\\\\";
             else if (c == '\n')
                 text += "\\n";
+            else if (c == '\0')
+                text += "\\0";
             else
                 text += c;
         }
@@ -55,12 +61,13 @@ std::string group_cache_text(const std::vector<SwapGroup>& groups) {
 std::vector<SwapGroup> parse_group_cache(std::string_view text) {
     std::vector<SwapGroup> groups;
     SwapGroup g;
-    while (!text.empty()) {
+    while (!text.empty() && groups.size() < group_cache_rows) {
         std::size_t end = text.find('\n');
         std::string_view line = text.substr(0, end);
         text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
         std::size_t pos = 0;
-        if (!scan_decimal_long(line, pos, g.held_kb) || pos >= line.size() || line[pos] != ' ')
+        if (!scan_decimal_long(line, pos, g.held_kb) || g.held_kb < 0 || pos >= line.size() ||
+            line[pos] != ' ')
             continue;
         if (unescape(line.substr(pos + 1), g.key)) groups.push_back(g);
     }

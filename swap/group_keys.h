@@ -20,8 +20,10 @@ bool group_key_from_word(std::string_view word, GroupKey& key);
 // The keys as a message lists them.
 inline constexpr const char* group_key_words = "cgroup, user, name or process";
 
-// The key of a process that was gone before its key could be read.
-inline constexpr const char* vanished_key = "?";
+// The key of a process that was gone before its key could be read: a NUL byte, which no
+// name, user or cgroup path holds, so that a process really named "?" keeps a row of its own.
+// The text shows it as '?', like any control byte; JSON as null.
+inline const std::string vanished_key(1, '\0');
 
 // Where the kernel's process table and cgroup file system are (tests use fixture trees).
 struct HostRoots {

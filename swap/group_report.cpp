@@ -50,7 +50,10 @@ GroupMark mark_against(long held_kb, long prev_kb) {
 
 void rank_groups(std::vector<SwapGroup>& groups) {
     std::sort(groups.begin(), groups.end(), [](const SwapGroup& a, const SwapGroup& b) {
-        if (a.held_kb != b.held_kb) return a.held_kb > b.held_kb;
+        const bool a_gone = a.mark == GroupMark::gone, b_gone = b.mark == GroupMark::gone;
+        if (a_gone != b_gone) return b_gone;
+        const long a_kb = a_gone ? a.prev_kb : a.held_kb, b_kb = b_gone ? b.prev_kb : b.held_kb;
+        if (a_kb != b_kb) return a_kb > b_kb;
         return a.key < b.key;
     });
 }
@@ -77,8 +80,7 @@ std::vector<SwapGroup> group_holders(const std::vector<SwapEntry>& entries, Grou
     return groups;
 }
 
-void mark_group_trend(std::vector<SwapGroup>& groups, const std::vector<SwapGroup>& previous,
-                      GroupKey key, const HostRoots& roots) {
+void mark_group_trend(std::vector<SwapGroup>& groups, const std::vector<SwapGroup>& previous) {
     std::unordered_map<std::string, long> before;
     for (const SwapGroup& p : previous) before.emplace(p.key, p.held_kb);  // the first one wins
     for (SwapGroup& g : groups) {
@@ -87,32 +89,41 @@ void mark_group_trend(std::vector<SwapGroup>& groups, const std::vector<SwapGrou
         g.mark = mark_against(g.held_kb, g.prev_kb);
         if (it != before.end()) before.erase(it);
     }
-    const bool unified = key == GroupKey::cgroup && cgroup_unified(roots);
     for (const SwapGroup& p : previous) {
         auto it = before.find(p.key);
-        if (it == before.end() || it->second <= 0) continue;
+        if (it == before.end()) continue;
         SwapGroup gone;
         gone.key = p.key;
         gone.prev_kb = it->second;
         gone.mark = GroupMark::gone;
-        gone.charged_kb = charge_of(gone.key, key, roots, unified);
         groups.push_back(std::move(gone));
         before.erase(it);
     }
     rank_groups(groups);
 }
 
+std::vector<const SwapGroup*> shown_groups(const std::vector<SwapGroup>& groups, int top_n) {
+    std::vector<const SwapGroup*> shown;
+    const std::size_t wanted = shown_rows(top_n, groups.size());
+    std::size_t live = 0;
+    for (const SwapGroup& g : groups)
+        if (g.mark == GroupMark::gone || live++ < wanted) shown.push_back(&g);
+    return shown;
+}
+
 void format_group_report(std::string& out, const std::vector<SwapGroup>& groups, long total_kb,
-                         std::size_t processes, int top_n, GroupKey key, bool trend) {
-    append_total_line(out, total_kb, processes);
-    if (top_n <= 0) return;
+                         std::size_t processes, int top_n, GroupKey key, bool trend,
+                         bool proportional) {
+    append_total_line(out, total_kb, processes, proportional);
+    const std::vector<const SwapGroup*> shown = shown_groups(groups, top_n);
+    if (top_n <= 0 && shown.empty()) return;
     const bool cgroup = key == GroupKey::cgroup;
-    std::string line = "   held kB  processes";
+    std::string line = proportional ? "    pss kB  processes" : "   held kB  processes";
     if (cgroup) line += "  charged kB";
     if (trend) line += "  " + padded("change", change_columns);
     out += line + "  " + group_key_word(key) + "\n";
-    for (std::size_t i = 0; i < shown_rows(top_n, groups.size()); ++i) {
-        const SwapGroup& g = groups[i];
+    for (const SwapGroup* row : shown) {
+        const SwapGroup& g = *row;
         line = format_line("%10ld  %9zu", g.held_kb, g.processes);
         if (cgroup) {
             std::string charge = g.charged_kb < 0 ? "-" : std::to_string(g.charged_kb);
@@ -121,6 +132,7 @@ void format_group_report(std::string& out, const std::vector<SwapGroup>& groups,
         if (trend) line += "  " + padded(change_text(g), change_columns);
         // Cut before masking, so a character cut in half cannot leave a raw C1 byte behind.
         line += "  " + mask_control_bytes(std::string_view(g.key).substr(0, group_key_shown));
+        if (proportional && g.not_proportional > 0) line += " *";
         out += line + "\n";
     }
 }

@@ -30,7 +30,8 @@ struct SwapGroup {
 // The report's rows compare the same way.
 GroupMark mark_against(long held_kb, long prev_kb);
 
-// Sorts by held_kb, largest first, ties by key (bytewise).
+// Sorts by held_kb, largest first, ties by key (bytewise); gone groups after all the others,
+// by their last run's kB, largest first.
 void rank_groups(std::vector<SwapGroup>& groups);
 
 // The groups of entries (summing each entry's swap_kb as it stands) under the keys read for
@@ -39,17 +40,24 @@ std::vector<SwapGroup> group_holders(const std::vector<SwapEntry>& entries, Grou
                                      const HostRoots& roots);
 
 // Sets prev_kb and mark of every group from previous (the last run's groups, by key), and
-// adds each group of previous that held swap and is missing now with held 0, the mark gone
-// and, for cgroups, its charge; ranks again.
-void mark_group_trend(std::vector<SwapGroup>& groups, const std::vector<SwapGroup>& previous,
-                      GroupKey key, const HostRoots& roots);
+// adds each group of previous that is missing now with held 0 and the mark gone; ranks again.
+// A gone group's charge is not looked up: whatever the cache names, the run opens no file
+// for it.
+void mark_group_trend(std::vector<SwapGroup>& groups, const std::vector<SwapGroup>& previous);
+
+// The rows a view of top_n shows, in order: up to top_n groups that hold swap now, then every
+// gone group, which counts toward no N, so that a group that ended is seen once whatever N is.
+std::vector<const SwapGroup*> shown_groups(const std::vector<SwapGroup>& groups, int top_n);
 
 // The bytes of a key that a row shows: with the columns, a row stays well within the 8192-byte
 // line every report line is formatted into.
 constexpr std::size_t group_key_shown = 4096;
 
-// The total line, the column line and up to top_n rows (nothing after the total line for
-// top_n <= 0): held kB, processes, for cgroups the charged kB ("-" unknown), with trend the
-// change, and the key last, shown with control bytes as '?' and cut to group_key_shown bytes.
+// The total line, then (unless top_n <= 0 leaves no row) the column line and the rows of
+// shown_groups: held
+// kB (with proportional, "pss kB"), processes, for cgroups the charged kB ("-" unknown), with
+// trend the change, and the key last, shown with control bytes as '?' and cut to
+// group_key_shown bytes; with proportional, a group that counts any VmSwap ends in " *".
 void format_group_report(std::string& out, const std::vector<SwapGroup>& groups, long total_kb,
-                         std::size_t processes, int top_n, GroupKey key, bool trend);
+                         std::size_t processes, int top_n, GroupKey key, bool trend,
+                         bool proportional);

@@ -166,10 +166,14 @@ void format_group_report_json(std::string& out, const std::vector<SwapGroup>& gr
     JsonWriter json;
     begin_document(json, group_key_word(key), total_kb, processes);
     begin_rows(json, rows, not_proportional);
-    for (std::size_t i = 0; i < shown_rows(rows.top_n, groups.size()); ++i) {
-        const SwapGroup& g = groups[i];
+    for (const SwapGroup* row : shown_groups(groups, rows.top_n)) {
+        const SwapGroup& g = *row;
         json.begin_object();
-        json.member("key", g.key);
+        json.key("key");
+        if (g.key == vanished_key)
+            json.null();
+        else
+            json.string(g.key);
         json.member("held_kb", g.held_kb);
         json.member("processes", static_cast<long long>(g.processes));
         if (key == GroupKey::cgroup) json.member_or_null("charged_kb", g.charged_kb);

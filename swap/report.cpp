@@ -19,9 +19,9 @@ static std::string name_column(const SwapEntry& e) {
     return mask_control_bytes(std::string(e.name, strnlen(e.name, 20)));
 }
 
-void append_total_line(std::string& out, long total_kb, std::size_t processes) {
-    append_format(out, "total swap in use by processes: %ld kB (%zu processes using swap)\n",
-                  total_kb, processes);
+void append_total_line(std::string& out, long total_kb, std::size_t processes, bool proportional) {
+    append_format(out, "total %sswap in use by processes: %ld kB (%zu processes using swap)\n",
+                  proportional ? "proportional " : "", total_kb, processes);
 }
 
 void append_pss_note(std::string& out, std::size_t unread, std::size_t processes) {
@@ -46,7 +46,7 @@ std::size_t prepare_report_rows(std::vector<SwapEntry>& entries, int top_n, bool
 void format_report(std::string& out, std::vector<SwapEntry>& entries, long total_kb, int top_n,
                    bool trend, const std::string& cache_path, bool proportional) {
     std::size_t rows = prepare_report_rows(entries, top_n, trend, cache_path);
-    append_total_line(out, total_kb, entries.size());
+    append_total_line(out, total_kb, entries.size(), proportional);
     const std::size_t unread = proportional ? pss_unread_count(entries) : 0;
     for (std::size_t i = 0; i < rows; ++i) {
         SwapEntry& e = entries[i];

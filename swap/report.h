@@ -10,8 +10,9 @@
 // Sorts by swap_kb, largest first (ties in no particular order).
 void rank_entries(std::vector<SwapEntry>& entries);
 
-// "total swap in use by processes: N kB (M processes using swap)", the first line of every view.
-void append_total_line(std::string& out, long total_kb, std::size_t processes);
+// "total swap in use by processes: N kB (M processes using swap)", the first line of every view;
+// with proportional it says "total proportional swap ...", so a pasted report tells which.
+void append_total_line(std::string& out, long total_kb, std::size_t processes, bool proportional);
 
 // How many of count ranked rows a view of top_n shows: none for 0 or less.
 std::size_t shown_rows(int top_n, std::size_t count);

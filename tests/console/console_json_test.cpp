@@ -46,6 +46,16 @@ std::ostream& operator<<(std::ostream& out, const Numbers& n) {
     return out;
 }
 
+// The total line of any view; with --pss it says the numbers are proportional.
+void read_total_line(const std::string& line, bool pss, long& total_kb, long& processes) {
+    const std::string head = pss ? "total proportional swap" : "total swap";
+    EXPECT_EQ(line.rfind(head + " in use by processes: ", 0), 0u) << line;
+    EXPECT_EQ(std::sscanf(line.c_str() + head.size(), " in use by processes: %ld kB (%ld processes",
+                          &total_kb, &processes),
+              2)
+        << line;
+}
+
 // The report's text read back: "%6d %-20.20s %8ld kB", the trend suffix and, with --pss, the
 // " *" of a row without a proportional number and the closing line that counts them.
 Numbers read_text_report(const std::string& text, bool pss = false) {
@@ -54,10 +64,7 @@ Numbers read_text_report(const std::string& text, bool pss = false) {
     std::istringstream lines(text);
     std::string line;
     std::getline(lines, line);
-    EXPECT_EQ(std::sscanf(line.c_str(), "total swap in use by processes: %ld kB (%ld processes",
-                          &n.total_kb, &n.processes),
-              2)
-        << line;
+    read_total_line(line, pss, n.total_kb, n.processes);
     while (std::getline(lines, line)) {
         long unread = 0;
         if (std::sscanf(line.c_str(),
@@ -410,9 +417,10 @@ struct GroupRow {
     long charged_kb = -2;  // -2: no such column or member, -1: unknown
     std::string mark;
     long previous_kb = -1;
+    int proportional = -1;  // with --pss: 0 where the text marks the row with " *", else 1
     bool operator==(const GroupRow& o) const {
         return held_kb == o.held_kb && processes == o.processes && charged_kb == o.charged_kb &&
-               mark == o.mark && previous_kb == o.previous_kb;
+               mark == o.mark && previous_kb == o.previous_kb && proportional == o.proportional;
     }
 };
 
@@ -442,10 +450,7 @@ GroupNumbers read_text_groups(const std::string& text, bool cgroup, bool trend, 
     std::istringstream lines(text);
     std::string line;
     std::getline(lines, line);
-    EXPECT_EQ(std::sscanf(line.c_str(), "total swap in use by processes: %ld kB (%ld processes",
-                          &n.total_kb, &n.processes),
-              2)
-        << line;
+    read_total_line(line, pss, n.total_kb, n.processes);
     std::getline(lines, line);  // the column names
     while (std::getline(lines, line)) {
         long unread = 0;
@@ -478,6 +483,11 @@ GroupNumbers read_text_groups(const std::string& text, bool cgroup, bool trend, 
             }
         }
         std::getline(words >> std::ws, r.key);
+        if (pss) {
+            const bool marked = r.key.size() >= 2 && r.key.compare(r.key.size() - 2, 2, " *") == 0;
+            r.proportional = !marked;
+            if (marked) r.key.resize(r.key.size() - 2);
+        }
         n.rows.push_back(r);
     }
     return n;
@@ -502,7 +512,8 @@ GroupNumbers read_json_groups(const std::string& document, const std::string& vi
         n.not_proportional = unread->integer();
     for (const JsonValue& item : doc.get("rows")->items) {
         GroupRow r;
-        r.key = item.get("key")->text;
+        // null: the processes that ended before their key was read, which the text shows as ?.
+        r.key = item.get("key")->is_null() ? vanished_key : item.get("key")->text;
         r.held_kb = item.get("held_kb")->integer();
         r.processes = item.get("processes")->integer();
         if (const JsonValue* charged = item.get("charged_kb"))
@@ -510,6 +521,7 @@ GroupNumbers read_json_groups(const std::string& document, const std::string& vi
         if (const JsonValue* mark = item.get("mark")) r.mark = mark->text;
         if (const JsonValue* previous = item.get("previous_kb"))
             r.previous_kb = previous->is_null() ? -1 : previous->integer();
+        if (pss) r.proportional = item.get("proportional")->boolean;
         n.rows.push_back(r);
     }
     return n;
@@ -584,7 +596,7 @@ TEST_F(GroupJson, GroupViewsCarryTheNumbersOfTheText) {
     EXPECT_EQ(json.rows[0].key, "/system.slice/postgresql.service");
     EXPECT_EQ(json.rows[0].charged_kb, 6144);
     EXPECT_EQ(json.rows[1].charged_kb, -1);
-    EXPECT_EQ(json.rows[3].key, "?");
+    EXPECT_EQ(json.rows[3].key, vanished_key);
     EXPECT_EQ(run_both({"--by", "name"}).second.rows[0].charged_kb, -2);
     EXPECT_EQ(json_document_problems(documents), "");
 }
@@ -603,9 +615,9 @@ TEST_F(GroupJson, GroupTrendAndCacheFollowTheText) {
     std::vector<std::string> marks;
     for (const GroupRow& r : forms.second.rows)
         marks.push_back(r.key + " " + r.mark + " " + std::to_string(r.previous_kb));
-    EXPECT_EQ(marks,
-              (std::vector<std::string>{"postgres up 5000", "nginx down 2400", "redis new -1",
-                                        "? same 50", "web worker gone 2500"}));
+    EXPECT_EQ(marks, (std::vector<std::string>{
+                         "postgres up 5000", "nginx down 2400", "redis new -1",
+                         std::string(vanished_key) + " same 50", "web worker gone 2500"}));
     EXPECT_EQ(cache(json_home, "name"), cache(text_home, "name"));
     EXPECT_FALSE(path_exists(json_home / ".cache/quarry/pagelore.cache"));
 
@@ -631,10 +643,11 @@ TEST_F(GroupJson, PssGroupsSayWhetherTheirSumIsProportional) {
     ASSERT_TRUE(parse_json(document, doc, error)) << error;
     std::vector<std::string> rows;
     for (const JsonValue& row : doc.get("rows")->items)
-        rows.push_back(row.get("key")->text + " " + std::to_string(row.get("held_kb")->integer()) +
+        rows.push_back((row.get("key")->is_null() ? "null" : row.get("key")->text) + " " +
+                       std::to_string(row.get("held_kb")->integer()) +
                        (row.get("proportional")->boolean ? " proportional" : " VmSwap"));
     EXPECT_EQ(rows, (std::vector<std::string>{"web worker 2500 VmSwap", "nginx 2000 proportional",
-                                              "postgres 1900 proportional", "? 50 VmSwap"}));
+                                              "postgres 1900 proportional", "null 50 VmSwap"}));
     EXPECT_EQ(json_document_problems(documents), "");
 }
 

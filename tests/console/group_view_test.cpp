@@ -163,6 +163,68 @@ TEST(GroupView, UserAndNameViewsAndTopN) {
     }
 }
 
+// A group that ended ranks below every group that holds swap: -n must not cut it off, or no
+// run would ever show it (the cache that follows no longer holds it).
+TEST(GroupView, GoneGroupsAreShownWhateverNIs) {
+    Host host;
+    add_holders(host, v2_line);
+    host.run({"--by", "cgroup", "--trend"});
+    host.proc.add_holder("104", "nginx", "0", 4000001,
+                         v2_line("/user.slice/user-1000.slice/session-2.scope"));
+    host.proc.add_holder("107", "\x1b]0;x\a", "0", 0, v2_line("/user.slice/evil\x1b[31m"));
+    const std::string gone =
+        "         0          0           -  gone            "
+        "/user.slice/user-1000.slice/session-2.scope\n"
+        "         0          0           -  gone            /user.slice/evil?[31m\n";
+    RunResult text = host.run({"--by", "cgroup", "--trend", "-n", "1"});
+    EXPECT_EQ(text.output,
+              "total swap in use by processes: 7550 kB (4 processes using swap)\n"
+              "   held kB  processes  charged kB  change          cgroup\n"
+              "      5000          2           -  =               "
+              "/system.slice/postgresql.service\n" +
+                  gone);
+    // Then gone for good; and -n 0 still shows a group that ended.
+    host.run({"--by", "cgroup", "--trend"});
+    host.proc.add_holder("103", "web worker", "0", 65534, v2_line("/system.slice/nginx.service"));
+    RunResult none = host.run({"--by", "cgroup", "--trend", "-n", "0"});
+    EXPECT_EQ(none.output,
+              "total swap in use by processes: 5050 kB (3 processes using swap)\n"
+              "   held kB  processes  charged kB  change          cgroup\n"
+              "         0          0           -  gone            /system.slice/nginx.service\n");
+    host.run({"--by", "cgroup", "--trend"});
+    host.proc.add_holder("102", "postgres", "0", 0, v2_line("/system.slice/postgresql.service"));
+    RunResult json = host.run({"--by", "cgroup", "--trend", "--json", "-n", "1"});
+    EXPECT_NE(json.output.find("{\"key\":\"/system.slice/postgresql.service\",\"held_kb\":3000"),
+              std::string::npos)
+        << json.output;
+    EXPECT_NE(json.output.find("\"rows\":[{\"key\":\"/system.slice/postgresql.service\""),
+              std::string::npos)
+        << json.output;
+}
+
+// A process really named "?" is not one of the processes that ended before their key was
+// read: two rows, and JSON tells them apart (null for the vanished).
+TEST(GroupView, ARealQuestionMarkNameKeepsItsOwnRow) {
+    Host host;
+    host.proc.add_holder("0108", "late", "7", 0, "");  // gone before its key is read
+    host.proc.add_holder("109", "?", "20", 0, "");
+    RunResult text = host.run({"--by", "name"});
+    EXPECT_EQ(text.output,
+              "total swap in use by processes: 27 kB (2 processes using swap)\n"
+              "   held kB  processes  name\n"
+              "        20          1  ?\n"
+              "         7          1  ?\n");
+    RunResult json = host.run({"--by", "name", "--json"});
+    EXPECT_NE(json.output.find("[{\"key\":\"?\",\"held_kb\":20,\"processes\":1},"
+                               "{\"key\":null,\"held_kb\":7,\"processes\":1}]"),
+              std::string::npos)
+        << json.output;
+    // Each keeps its own trend.
+    host.run({"--by", "name", "--trend"});
+    RunResult again = host.run({"--by", "name", "--trend"});
+    EXPECT_EQ(again.output.find("new"), std::string::npos) << again.output;
+}
+
 TEST(GroupView, NothingInSwapGivesTheTotalAndTheColumnLine) {
     Host host;
     host.proc.add_holder("1", "init", "0", 0, "0::/init.scope\n");
@@ -255,7 +317,7 @@ TEST(GroupView, TrendComparesWithTheLastRunOfTheSameKey) {
               "2500 /system.slice/nginx.service\n"
               "2500 /user.slice/user-1000.slice/session-2.scope\n"
               "100 /user.slice/evil\x1b[31m\n"
-              "50 ?\n");
+              "50 \\0\n");
 
     // postgres grows, nginx.service shrinks, the session's process ends, a new service starts.
     host.proc.add_holder("101", "postgres", "4000", 0, v2_line("/system.slice/postgresql.service"));
@@ -275,7 +337,7 @@ TEST(GroupView, TrendComparesWithTheLastRunOfTheSameKey) {
               "       800          1           -  new             /system.slice/redis.service\n"
               "       100          1           -  =               /user.slice/evil?[31m\n"
               "        50          1           -  =               ?\n"
-              "         0          0        2500  gone            "
+              "         0          0           -  gone            "
               "/user.slice/user-1000.slice/session-2.scope\n");
     // Gone once: the next run no longer knows the group.
     RunResult third = host.run({"--by", "cgroup", "--trend", "-n", "100"});

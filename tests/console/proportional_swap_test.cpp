@@ -49,7 +49,7 @@ const char* const unread_note =
 
 TEST_F(PssFixture, RowsAreRankedByProportionalSwapAndUnreadOnesMarked) {
     const std::string pss_total =
-        "total swap in use by processes: 10500 kB (6 processes using swap)\n";
+        "total proportional swap in use by processes: 10500 kB (6 processes using swap)\n";
     const std::string pss_rows =
         "   300 other                    3500 kB *\n"
         "   200 lone                     3000 kB\n"
@@ -83,7 +83,7 @@ TEST_F(PssFixture, EveryRollupReadMeansNoMarkAndNoNote) {
     tree.add_rollup(300, 3500);
     RunResult r = run({"--pss", "-n", "1"});
     EXPECT_EQ(r.output,
-              "total swap in use by processes: 10500 kB (6 processes using swap)\n"
+              "total proportional swap in use by processes: 10500 kB (6 processes using swap)\n"
               "   300 other                    3500 kB\n");
 }
 
@@ -100,7 +100,8 @@ TEST_F(PssFixture, ProportionalTrendNeverComparesWithAPlainCache) {
     EXPECT_EQ(plain_saved.substr(0, 9), "100 4000\n");
     EXPECT_FALSE(path_exists(pss_cache));
 
-    const std::string head = "total swap in use by processes: 10500 kB (6 processes using swap)\n";
+    const std::string pss_head = "total proportional swap in use by processes: ";
+    const std::string head = pss_head + "10500 kB (6 processes using swap)\n";
     RunResult first = run({"--pss", "--trend", "-n", "3"});
     EXPECT_EQ(first.output, head +
                                 "   300 other                    3500 kB new *\n"
@@ -113,7 +114,7 @@ TEST_F(PssFixture, ProportionalTrendNeverComparesWithAPlainCache) {
 
     tree.add_rollup(100, 1500);
     RunResult second = run({"--pss", "--trend", "-n", "3"});
-    EXPECT_EQ(second.output, head.substr(0, 32) + "10700 kB (6 processes using swap)\n" +
+    EXPECT_EQ(second.output, pss_head + "10700 kB (6 processes using swap)\n" +
                                  "   300 other                    3500 kB = *\n"
                                  "   200 lone                     3000 kB =\n"
                                  "   100 parent                   1500 kB \xE2\x96\xB2 +200 kB\n" +
@@ -125,9 +126,9 @@ TEST_F(PssFixture, ProportionalTrendNeverComparesWithAPlainCache) {
 
     // The selftest's round trip uses the same cache as the run it belongs to.
     RunResult selftest = run({"--pss", "--selftest", "-n", "0"});
-    EXPECT_EQ(selftest.output,
-              head.substr(0, 32) + "10700 kB (6 processes using swap)\n" + unread_note +
-                  "selftest: ok (6 swap users, total 10700 kB, cache " + pss_cache + ")\n");
+    EXPECT_EQ(selftest.output, pss_head + "10700 kB (6 processes using swap)\n" + unread_note +
+                                   "selftest: ok (6 swap users, total 10700 kB, cache " +
+                                   pss_cache + ")\n");
 }
 
 namespace {
@@ -187,6 +188,25 @@ std::string joined(const std::string (&lines)[8]) {
 }
 
 }  // namespace
+
+// One swapped page shared by eight processes: each one's share rounds to 0 kB, and so does
+// their group's sum. It is saved and compared like any other, never new on every run.
+TEST(PssGroups, AZeroKilobyteGroupKeepsItsTrend) {
+    ProcTree tree;
+    TempDir home;
+    for (int pid = 10; pid < 18; ++pid) {
+        tree.add_process(pid, "shared", "4");
+        tree.add_rollup(pid, 0);
+    }
+    ScopedEnv env("HOME", home.path.c_str());
+    const std::string head =
+        "total proportional swap in use by processes: 0 kB (8 processes using swap)\n"
+        "    pss kB  processes  change          name\n";
+    RunResult first = run_console_on({"--by", "name", "--pss", "--trend"}, tree.root());
+    EXPECT_EQ(first.output, head + "         0          8  new             shared\n");
+    RunResult second = run_console_on({"--by", "name", "--pss", "--trend"}, tree.root());
+    EXPECT_EQ(second.output, head + "         0          8  =               shared\n");
+}
 
 TEST(Summary, EveryLineFromItsFile) {
     RunResult r = SummaryHost().summary();
@@ -306,12 +326,13 @@ TEST_F(PssFixture, GroupsSumProportionalSwapWithACacheOfTheirOwn) {
               "      3000          1  new             lone\n");
     const std::string plain_saved = read_text_file(plain_cache);
 
+    // A group that counts a process's VmSwap ends in " *", as that process's row does.
     const std::string head =
-        "total swap in use by processes: 10500 kB (6 processes using swap)\n"
-        "   held kB  processes  change          name\n";
+        "total proportional swap in use by processes: 10500 kB (6 processes using swap)\n"
+        "    pss kB  processes  change          name\n";
     RunResult first = run({"--by", "name", "--pss", "--trend"});
     EXPECT_EQ(first.output, head +
-                                "      3500          1  new             other\n"
+                                "      3500          1  new             other *\n"
                                 "      3000          1  new             lone\n"
                                 "      2700          3  new             child\n"
                                 "      1300          1  new             parent\n" +
@@ -320,7 +341,8 @@ TEST_F(PssFixture, GroupsSumProportionalSwapWithACacheOfTheirOwn) {
     EXPECT_EQ(read_text_file(pss_cache), "3500 other\n3000 lone\n2700 child\n1300 parent\n");
 
     RunResult second = run({"--pss", "--by", "name", "--trend", "-n", "1"});
-    EXPECT_EQ(second.output, head + "      3500          1  =               other\n" + unread_note);
+    EXPECT_EQ(second.output,
+              head + "      3500          1  =               other *\n" + unread_note);
     RunResult plain_again = run({"--by", "name", "--trend", "-n", "1"});
     EXPECT_EQ(plain_again.output,
               "total swap in use by processes: 21900 kB (6 processes using swap)\n"

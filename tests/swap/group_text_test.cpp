@@ -99,22 +99,29 @@ TEST(HolderStatus, RealUidAndTheWholeName) {
 }
 
 TEST(GroupCache, AnyKeyComesBackFromItsLine) {
-    std::vector<SwapGroup> groups(5);
-    const char* keys[] = {"/system.slice/a.service", "two words", "back\\slash\\n", "new\nline",
-                          "?"};
+    std::vector<SwapGroup> groups(7);
+    const std::string keys[] = {"/system.slice/a.service",
+                                "two words",
+                                "back\\slash\\n",
+                                "new\nline",
+                                "?",
+                                vanished_key,
+                                "shared"};
     for (std::size_t i = 0; i < groups.size(); ++i) {
         groups[i].key = keys[i];
         groups[i].held_kb = static_cast<long>(100 - i);
+        groups[i].processes = 1;
     }
-    SwapGroup empty;  // holds nothing: not kept
-    empty.key = "gone";
-    groups.push_back(empty);
+    groups[6].held_kb = 0;  // a proportional group whose shares round to 0 kB is kept
+    SwapGroup gone;         // holds no process: not kept
+    gone.key = "gone";
+    groups.push_back(gone);
     std::string text = group_cache_text(groups);
     EXPECT_EQ(text,
               "100 /system.slice/a.service\n99 two words\n98 back\\\\slash\\\\n\n"
-              "97 new\\nline\n96 ?\n");
+              "97 new\\nline\n96 ?\n95 \\0\n0 shared\n");
     std::vector<SwapGroup> back = parse_group_cache(text);
-    ASSERT_EQ(back.size(), 5u);
+    ASSERT_EQ(back.size(), 7u);
     for (std::size_t i = 0; i < back.size(); ++i) {
         EXPECT_EQ(back[i].key, keys[i]);
         EXPECT_EQ(back[i].held_kb, groups[i].held_kb);
@@ -131,9 +138,16 @@ TEST(GroupCache, BadLinesAreSkipped) {
         "-5 /negative\n"
         "7 \n"  // an empty key is a key
         "8 /last");
-    ASSERT_EQ(back.size(), 3u);
-    EXPECT_EQ(back[0].key, "/negative");
-    EXPECT_EQ(back[0].held_kb, -5);
-    EXPECT_EQ(back[1].key, "");
-    EXPECT_EQ(back[2].key, "/last");
+    ASSERT_EQ(back.size(), 2u);
+    EXPECT_EQ(back[0].key, "");
+    EXPECT_EQ(back[1].key, "/last");
+}
+
+// A cache of any size costs one bounded read: 65,536 groups at most, the rest unread.
+TEST(GroupCache, AHugeCacheIsReadOnlyUpToItsBound) {
+    std::string text;
+    for (int i = 0; i < 70000; ++i) text += "1 /gone/cg" + std::to_string(i) + "\n";
+    std::vector<SwapGroup> back = parse_group_cache(text);
+    ASSERT_EQ(back.size(), 65536u);
+    EXPECT_EQ(back.back().key, "/gone/cg65535");
 }
