@@ -1,8 +1,11 @@
 // Process entry: parse the common options, then run one face of the program. Application
 // arguments choose the console; without them the GUI runs when there is a display.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -64,7 +67,7 @@ static int run_logic(const std::vector<std::string>& args) {
     return 2;
 }
 
-int main(int argc, char** argv) {
+static int run_main(int argc, char** argv) {
     // Before any file or the X connection could take one of their numbers.
     occupy_closed_standard_fds();
     ParseResult parsed = parse_common_options(argc, argv, app_name, app_version, app_help,
@@ -82,4 +85,17 @@ int main(int argc, char** argv) {
     if (!args.empty()) return run_and_print(args);
     if (std::getenv("DISPLAY")) return run_gui_module(argc, argv);
     return run_and_print({});
+}
+
+// Memory that runs out ends the run with one line; every file it would have written is
+// written beside itself and renamed, so none is left half written.
+int main(int argc, char** argv) {
+    try {
+        return run_main(argc, argv);
+    } catch (const std::bad_alloc&) {
+        static const char message[] = "pagelore: out of memory\n";
+        ssize_t ignored = write(STDERR_FILENO, message, sizeof message - 1);
+        (void)ignored;
+        return 1;
+    }
 }

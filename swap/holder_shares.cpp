@@ -3,6 +3,7 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <new>
 #include <vector>
 
 #include "swap/process_scan.h"
@@ -14,11 +15,21 @@ struct Share {
     std::size_t begin = 0, end = 0;
     pthread_t thread{};
     bool started = false;
+    bool out_of_memory = false;
 };
 
+// Memory that runs out in a share is said once by the caller, after every share has ended:
+// an exception must not leave a thread, nor unwind while the others still use the shares.
+void read_guarded(Share& share) {
+    try {
+        (*share.read)(share.begin, share.end);
+    } catch (const std::bad_alloc&) {
+        share.out_of_memory = true;
+    }
+}
+
 void* read_share(void* arg) {
-    Share& share = *static_cast<Share*>(arg);
-    (*share.read)(share.begin, share.end);
+    read_guarded(*static_cast<Share*>(arg));
     return nullptr;
 }
 
@@ -38,11 +49,13 @@ void read_in_shares(std::size_t count, std::size_t workers,
             shares[w].started =
                 pthread_create(&shares[w].thread, nullptr, read_share, &shares[w]) == 0;
     }
-    read(shares[0].begin, shares[0].end);
+    read_guarded(shares[0]);
     for (std::size_t w = 1; w < workers; ++w) {
         if (shares[w].started)
             pthread_join(shares[w].thread, nullptr);
         else
-            read(shares[w].begin, shares[w].end);
+            read_guarded(shares[w]);
     }
+    for (const Share& share : shares)
+        if (share.out_of_memory) throw std::bad_alloc();
 }

@@ -14,6 +14,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <new>
 
 #include "swap/status_parse.h"
 #include "sys/decimal.h"
@@ -81,6 +82,7 @@ struct Worker {
     bool started = false;
     int cpu = -1;         // where it is created; -1: wherever the scheduler likes
     cpu_set_t allowed{};  // what it may run on once it has started
+    bool out_of_memory = false;
 };
 
 void read_slice(int table_fd, Slice& slice) {
@@ -128,7 +130,11 @@ void* run_worker(void* arg) {
     Worker& worker = *static_cast<Worker*>(arg);
     if (worker.cpu >= 0)
         pthread_setaffinity_np(pthread_self(), sizeof worker.allowed, &worker.allowed);
-    read_slices(*worker.queue);
+    try {
+        read_slices(*worker.queue);
+    } catch (const std::bad_alloc&) {
+        worker.out_of_memory = true;
+    }
     return nullptr;
 }
 
@@ -266,10 +272,23 @@ bool scan_processes(std::vector<SwapEntry>& entries, long& total_kb, const std::
     plan_crew(crew, plan);
     SliceQueue queue;
     queue.table_fd = table.fd;
-    list_into_slices(table, queue, crew, plan);
-    read_slices(queue);  // the caller is a reader too
-    for (Worker& w : crew.helpers)
+    // Memory that runs out is said once by the caller, after every worker has ended.
+    bool out_of_memory = false;
+    try {
+        list_into_slices(table, queue, crew, plan);
+        read_slices(queue);  // the caller is a reader too
+    } catch (const std::bad_alloc&) {
+        end_listing(queue);
+        out_of_memory = true;
+    }
+    for (Worker& w : crew.helpers) {
         if (w.started) pthread_join(w.thread, nullptr);
+        out_of_memory = out_of_memory || w.out_of_memory;
+    }
+    if (out_of_memory) {
+        close_listing(table);
+        throw std::bad_alloc();
+    }
     collect_entries(queue, entries, total_kb);
     close_listing(table);
     return true;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <regex>
 
 #include <gtest/gtest.h>
@@ -441,6 +442,35 @@ TEST(ConsoleBinary, LogHeaderIsCutAtItsFirstCarriageReturn) {
     const std::regex whole_rows(
         "[0-9T:-]{19}Z,pagelore,sample,,,,\n[0-9T:-]{19}Z,pagelore,shutdown,,,,\n");
     EXPECT_TRUE(std::regex_match(content.substr(existing.size()), whole_rows)) << content;
+}
+
+// Memory that runs out mid-run (here every allocation of 1 MiB or more fails, as one would
+// under a tight address-space limit, while a large group cache is read) ends the run with one
+// line and status 1, and leaves the cache as it was, with nothing beside it.
+TEST(ConsoleBinary, MemoryThatRunsOutIsOneMessageAndNoHalfCache) {
+#ifndef PAGELORE_FAIL_ALLOCATIONS_PATH
+    GTEST_SKIP() << "a sanitizer's allocator cannot be replaced in this build";
+#else
+    TempDir home;
+    const std::string dir = home / ".cache/quarry";
+    std::string cache;
+    for (int i = 0; cache.size() < (3u << 20); ++i)
+        cache += std::to_string(i % 900 + 1) + " /gone/cg" + std::to_string(i) + "\n";
+    write_text_file(dir + "/pagelore.cgroup.cache", cache);
+    ProcessOptions options;
+    options.unset_env = {"DISPLAY", "BRAMBLE_THEME", "BRAMBLE_RENDER_MODE"};
+    options.set_env = {"HOME=" + home.path, "LD_PRELOAD=" PAGELORE_FAIL_ALLOCATIONS_PATH,
+                       "PAGELORE_FAIL_ALLOCATIONS_FROM=1048576"};
+    ProcessResult run =
+        run_process({pagelore_binary(), "--logic", "run", "--by", "cgroup", "--trend"}, options);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "pagelore: out of memory\n");
+    EXPECT_EQ(read_text_file(dir + "/pagelore.cgroup.cache"), cache);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        names.push_back(entry.path().filename());
+    EXPECT_EQ(names, std::vector<std::string>{"pagelore.cgroup.cache"});
+#endif
 }
 
 // Runs started at the same moment on a log that does not exist yet: one of them writes the
