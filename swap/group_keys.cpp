@@ -9,8 +9,8 @@
 
 #include "swap/cgroup_text.h"
 #include "swap/holder_status.h"
-#include "swap/holder_shares.h"
 #include "sys/fd_io.h"
+#include "sys/share_runner.h"
 
 namespace {
 
@@ -88,7 +88,8 @@ std::vector<std::string> read_group_keys(const std::vector<SwapEntry>& entries, 
     int table = open_read_at(AT_FDCWD, roots.proc.c_str(), O_DIRECTORY);
     if (table < 0) return keys;
     const char* leaf = key == GroupKey::cgroup ? "/cgroup" : "/status";
-    read_in_shares(entries.size(), scan_like_workers(entries.size()),
+    const int readers = worker_count(entries.size(), usable_cpu_count(), status_file_cost);
+    read_in_shares(entries.size(), static_cast<std::size_t>(readers),
                    [&](std::size_t begin, std::size_t end) {
                        std::string text, path;
                        for (std::size_t i = begin; i < end; ++i) {

@@ -5,8 +5,6 @@
 // the outcome does not depend on how the work was split or who read what.
 #include "swap/process_scan.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
@@ -20,6 +18,7 @@
 #include "sys/decimal.h"
 #include "sys/directory.h"
 #include "sys/fd_io.h"
+#include "sys/share_runner.h"
 
 namespace {
 
@@ -76,15 +75,6 @@ struct SliceQueue {
     bool listed = false;  // no more slices will come
 };
 
-struct Worker {
-    SliceQueue* queue = nullptr;
-    pthread_t thread{};
-    bool started = false;
-    int cpu = -1;         // where it is created; -1: wherever the scheduler likes
-    cpu_set_t allowed{};  // what it may run on once it has started
-    bool out_of_memory = false;
-};
-
 void read_slice(int table_fd, Slice& slice) {
     char buffer[16384];  // a status file is about 1.5 kB; longer ones stream through
     const char* name = slice.names.data();
@@ -125,72 +115,7 @@ void read_slices(SliceQueue& queue) {
     while (Slice* slice = take_slice(queue)) read_slice(queue.table_fd, *slice);
 }
 
-// A worker starts on a CPU of its own and is free to move from there.
-void* run_worker(void* arg) {
-    Worker& worker = *static_cast<Worker*>(arg);
-    if (worker.cpu >= 0)
-        pthread_setaffinity_np(pthread_self(), sizeof worker.allowed, &worker.allowed);
-    try {
-        read_slices(*worker.queue);
-    } catch (const std::bad_alloc&) {
-        worker.out_of_memory = true;
-    }
-    return nullptr;
-}
-
-bool usable_cpus(cpu_set_t& set) {
-    CPU_ZERO(&set);
-    return sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0;
-}
-
-// The usable CPUs in the order workers take them: round from the one after the caller's own,
-// so that the first workers land on CPUs that the caller's reading does not occupy.
-std::vector<int> worker_cpus(const cpu_set_t& allowed) {
-    std::vector<int> order;
-    const int own = sched_getcpu();  // -1 when the kernel cannot say
-    for (int step = 1; step <= CPU_SETSIZE; ++step) {
-        int cpu = (own + step) % CPU_SETSIZE;
-        if (CPU_ISSET(cpu, &allowed)) order.push_back(cpu);
-    }
-    return order;
-}
-
-// Left where it is created, a new thread waits behind its creator on the creator's CPU until
-// the scheduler moves it: a worker is created on a CPU chosen for it, and only then let loose.
-int start_worker(ScanWorkerStart start, Worker& worker) {
-    if (worker.cpu < 0) return start(&worker.thread, nullptr, run_worker, &worker);
-    pthread_attr_t attr;
-    pthread_attr_init(&attr);
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(worker.cpu, &one);
-    pthread_attr_setaffinity_np(&attr, sizeof one, &one);
-    int rc = start(&worker.thread, &attr, run_worker, &worker);
-    pthread_attr_destroy(&attr);
-    // Placing the thread was refused (EPERM where a seccomp filter denies sched_setaffinity,
-    // as the metrics unit's does; EINVAL when that CPU has left our set): a worker anywhere
-    // still beats its share falling to the others.
-    if (rc == EPERM || rc == EINVAL) {
-        worker.cpu = -1;
-        rc = start(&worker.thread, nullptr, run_worker, &worker);
-    }
-    return rc;
-}
-
 }  // namespace
-
-int usable_cpu_count() {
-    cpu_set_t set;
-    return usable_cpus(set) ? CPU_COUNT(&set) : 1;
-}
-
-int scan_worker_count(std::size_t processes, int usable_cpus) {
-    if (processes < scan_threaded_from || usable_cpus < 2) return 1;
-    std::size_t by_size = processes / scan_processes_per_worker;
-    int n = by_size < static_cast<std::size_t>(scan_max_workers) ? static_cast<int>(by_size)
-                                                                 : scan_max_workers;
-    return n < usable_cpus ? n : usable_cpus;
-}
 
 bool scan_processes(std::vector<SwapEntry>& entries, long& total_kb, const std::string& root) {
     return scan_processes(entries, total_kb, root, ScanPlan{});
@@ -198,48 +123,23 @@ bool scan_processes(std::vector<SwapEntry>& entries, long& total_kb, const std::
 
 namespace {
 
-// The readers of one scan: the caller, and the workers the table's size is worth.
-struct ScanCrew {
-    cpu_set_t allowed;
-    int cpu_count = 1;
-    std::vector<int> cpus;  // empty: the workers are not placed
-    ScanWorkerStart start = pthread_create;
-    std::deque<Worker> helpers;
-};
-
-void plan_crew(ScanCrew& crew, const ScanPlan& plan) {
-    const bool placeable = usable_cpus(crew.allowed);
-    crew.cpu_count = placeable ? CPU_COUNT(&crew.allowed) : 1;
-    if (placeable) crew.cpus = worker_cpus(crew.allowed);
-    if (plan.start) crew.start = plan.start;
-}
-
 // As the listing grows, so does the number of readers it is worth: start the ones missing.
-// A worker that cannot be started leaves its share to the others.
-void start_helpers(ScanCrew& crew, SliceQueue& queue, const ScanPlan& plan, std::size_t listed) {
-    std::size_t wanted = plan.workers > 0
-                             ? std::min<std::size_t>(static_cast<std::size_t>(plan.workers), listed)
-                             : static_cast<std::size_t>(scan_worker_count(listed, crew.cpu_count));
-    while (crew.helpers.size() + 1 < wanted) {
-        Worker& w = crew.helpers.emplace_back();
-        w.queue = &queue;
-        if (!crew.cpus.empty()) {
-            w.cpu = crew.cpus[(crew.helpers.size() - 1) % crew.cpus.size()];
-            w.allowed = crew.allowed;
-        }
-        w.started = start_worker(crew.start, w) == 0;
-    }
+void grow_readers(ShareCrew& crew, const ScanPlan& plan, std::size_t listed) {
+    crew_grow(crew, plan.workers > 0
+                        ? std::min<std::size_t>(static_cast<std::size_t>(plan.workers), listed)
+                        : static_cast<std::size_t>(
+                              worker_count(listed, crew.cpu_count, status_file_cost)));
 }
 
 // Hands the table's pid entries to the queue a slice at a time, starting workers as it goes.
-void list_into_slices(DirListing& table, SliceQueue& queue, ScanCrew& crew, const ScanPlan& plan) {
+void list_into_slices(DirListing& table, SliceQueue& queue, ShareCrew& crew, const ScanPlan& plan) {
     std::size_t listed = 0;
     auto slice = std::make_unique<Slice>();
     for (;;) {
         const char* name = next_entry_name(table);
         if (slice->count == scan_slice_processes || (!name && slice->count > 0)) {
             add_slice(queue, std::move(slice));
-            start_helpers(crew, queue, plan, listed);
+            grow_readers(crew, plan, listed);
             slice = std::make_unique<Slice>();
         }
         if (!name) break;
@@ -268,26 +168,22 @@ bool scan_processes(std::vector<SwapEntry>& entries, long& total_kb, const std::
                     const ScanPlan& plan) {
     DirListing table;
     if (!open_listing(root.c_str(), table)) return false;
-    ScanCrew crew;
-    plan_crew(crew, plan);
     SliceQueue queue;
     queue.table_fd = table.fd;
-    // Memory that runs out is said once by the caller, after every worker has ended.
-    bool out_of_memory = false;
+    ShareCrew crew;
+    crew_begin(
+        crew, [&] { read_slices(queue); }, plan.start);
     try {
-        list_into_slices(table, queue, crew, plan);
-        read_slices(queue);  // the caller is a reader too
+        crew_run(
+            crew,
+            [&] {
+                list_into_slices(table, queue, crew, plan);
+                read_slices(queue);  // the caller is a reader too
+            },
+            [&] { end_listing(queue); });
     } catch (const std::bad_alloc&) {
-        end_listing(queue);
-        out_of_memory = true;
-    }
-    for (Worker& w : crew.helpers) {
-        if (w.started) pthread_join(w.thread, nullptr);
-        out_of_memory = out_of_memory || w.out_of_memory;
-    }
-    if (out_of_memory) {
         close_listing(table);
-        throw std::bad_alloc();
+        throw;
     }
     collect_entries(queue, entries, total_kb);
     close_listing(table);

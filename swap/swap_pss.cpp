@@ -5,10 +5,9 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "swap/holder_shares.h"
-#include "swap/process_scan.h"
 #include "sys/decimal.h"
 #include "sys/fd_io.h"
+#include "sys/share_runner.h"
 #include "sys/starts_with.h"
 #include "sys/text_lines.h"
 
@@ -29,25 +28,22 @@ bool parse_swap_pss(std::string_view text, long& kb) {
 void read_swap_pss(std::vector<SwapEntry>& entries, const std::string& root) {
     int table_fd = open_read_at(AT_FDCWD, root.c_str(), O_DIRECTORY);
     if (table_fd < 0) return;
-    // A rollup costs the kernel a walk over the process's page tables, about a millisecond for
-    // 64 MB in swap, so already a few holders are read side by side, one worker each up to
-    // as many as a scan may use.
-    const std::size_t workers = std::min<std::size_t>(static_cast<std::size_t>(scan_max_workers),
-                                                      static_cast<std::size_t>(usable_cpu_count()));
-    read_in_shares(entries.size(), workers, [&](std::size_t begin, std::size_t end) {
-        std::string text;
-        text.reserve(4096);  // a rollup is about 1 kB: one buffer serves the whole share
-        for (std::size_t i = begin; i < end; ++i) {
-            char path[32];
-            std::snprintf(path, sizeof path, "%d/smaps_rollup", entries[i].pid);
-            long kb = 0;
-            text.clear();
-            // A rollup is one short record: the limit only bounds what an odd file could
-            // make us hold.
-            if (read_file_at(table_fd, path, text, 64 * 1024) && parse_swap_pss(text, kb))
-                entries[i].pss_kb = kb;
-        }
-    });
+    const int readers = worker_count(entries.size(), usable_cpu_count(), rollup_file_cost);
+    read_in_shares(
+        entries.size(), static_cast<std::size_t>(readers), [&](std::size_t begin, std::size_t end) {
+            std::string text;
+            text.reserve(4096);  // a rollup is about 1 kB: one buffer serves the whole share
+            for (std::size_t i = begin; i < end; ++i) {
+                char path[32];
+                std::snprintf(path, sizeof path, "%d/smaps_rollup", entries[i].pid);
+                long kb = 0;
+                text.clear();
+                // A rollup is one short record: the limit only bounds what an odd file could
+                // make us hold.
+                if (read_file_at(table_fd, path, text, 64 * 1024) && parse_swap_pss(text, kb))
+                    entries[i].pss_kb = kb;
+            }
+        });
     close_fd(table_fd);
 }
 

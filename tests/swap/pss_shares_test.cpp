@@ -7,7 +7,7 @@
 #include "tests/support/proc_fixture.h"
 
 TEST(ScanRollups, ManyHoldersGetTheirOwnNumbersFromEveryShare) {
-    if (scan_worker_count(1200, usable_cpu_count()) < 2)
+    if (worker_count(1200, usable_cpu_count(), rollup_file_cost) < 2)
         GTEST_SKIP() << "one CPU: the rollups are read on one thread";
     ProcTree tree;
     for (int pid = 1; pid <= 1200; ++pid) {

@@ -63,7 +63,7 @@ struct ScanResult {
     long total = 0;
 };
 
-ScanResult scan_with(const std::string& root, int workers, ScanWorkerStart start = nullptr) {
+ScanResult scan_with(const std::string& root, int workers, WorkerStart start = nullptr) {
     ScanResult r;
     ScanPlan plan;
     plan.workers = workers;
@@ -242,19 +242,19 @@ TEST(ScanSplit, WorkerCountFollowsTableSizeAndCpus) {
         int cpus;
         int workers;
     } cases[] = {
-        {175, 15, 1},                       // an idle desktop: no threads
-        {scan_threaded_from - 1, 15, 1},    //
-        {scan_threaded_from, 15, 3},        //
-        {scan_threaded_from + 199, 15, 4},  //
-        {1000, 15, scan_max_workers},       //
-        {1000, 3, 3},                       //
-        {10000, 1, 1},                      // one CPU: no threads
-        {10000, 2, 2},                      //
-        {10000, 5, 5},                      //
-        {10000, 15, scan_max_workers},      //
+        {175, 15, 1},                                   // an idle desktop: no threads
+        {status_file_cost.threaded_from - 1, 15, 1},    //
+        {status_file_cost.threaded_from, 15, 3},        //
+        {status_file_cost.threaded_from + 199, 15, 4},  //
+        {1000, 15, share_max_workers},                  //
+        {1000, 3, 3},                                   //
+        {10000, 1, 1},                                  // one CPU: no threads
+        {10000, 2, 2},                                  //
+        {10000, 5, 5},                                  //
+        {10000, 15, share_max_workers},                 //
     };
     for (const Case& c : cases)
-        EXPECT_EQ(scan_worker_count(c.processes, c.cpus), c.workers)
+        EXPECT_EQ(worker_count(c.processes, c.cpus, status_file_cost), c.workers)
             << c.processes << " processes on " << c.cpus << " CPUs";
     EXPECT_GE(usable_cpu_count(), 1);
 }
