@@ -12,13 +12,16 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "app/elf_build_id.h"
+#include "app/elf_layout.h"
 #include "sys/fd_io.h"
 
 namespace {
@@ -69,56 +72,106 @@ std::string listed(const std::vector<std::string>& dirs) {
     return text;
 }
 
-// Whether the file at path is the module built with this program, by the build id in its
-// first bytes, where the linker puts the headers and the note. It is read through a
-// descriptor that is checked to be a regular file once more, and never loaded for this.
-bool built_with_this_program(const std::string& path, std::string& why) {
-    int fd = open_read_at(AT_FDCWD, path.c_str(), O_NONBLOCK);
-    if (fd < 0) {
-        why = std::string("cannot open it: ") + std::strerror(errno);
-        return false;
-    }
-    struct stat st;
-    std::string head(64 * 1024, '\0');
+// What one of the places the module is looked for holds.
+enum class Candidate { absent, module, refused };
+
+// Reads from fd what the ELF layout asks for, all of it or nothing.
+bool read_at(int fd, std::uint64_t offset, std::size_t size, std::string& out) {
+    constexpr auto last = static_cast<std::uint64_t>(std::numeric_limits<off_t>::max());
+    if (offset > last || size > last - offset) return false;
+    out.assign(size, '\0');
     std::size_t got = 0;
-    bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    ssize_t n = 0;
-    while (regular && got < head.size() && (n = read_some(fd, &head[got], head.size() - got)) > 0)
+    while (got < size) {
+        const ssize_t n = pread(fd, &out[got], size - got, static_cast<off_t>(offset + got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
         got += static_cast<std::size_t>(n);
-    const int read_error = errno;
-    close_fd(fd);
-    if (!regular) {
-        why = "not a regular file";
-        return false;
-    }
-    if (n < 0) {
-        why = std::string("cannot read it: ") + std::strerror(read_error);
-        return false;
-    }
-    head.resize(got);
-    std::string id;
-    if (!elf_build_id(head, id, why)) return false;
-    if (id != gui_module_build_id) {
-        why = "it is from another build of pagelore";
-        return false;
     }
     return true;
 }
 
+// Whether the open regular file is the module built with this program: whole, so that dlopen
+// finds every segment it maps (a file cut short would end the program with SIGBUS there), a
+// pagelore module at all (it names the entry among its dynamic symbols), and of this build (by
+// the build id in its first bytes, where the linker puts the headers and the note). Nothing of
+// it is loaded for this.
+bool built_with_this_program(int fd, std::uint64_t size, std::string& why) {
+    std::string head(64 * 1024, '\0');
+    std::size_t got = 0;
+    ssize_t n = 0;
+    while (got < head.size() && (n = read_some(fd, &head[got], head.size() - got)) > 0)
+        got += static_cast<std::size_t>(n);
+    if (n < 0) {
+        why = std::string("cannot read it: ") + std::strerror(errno);
+        return false;
+    }
+    head.resize(got);
+    ElfLayout layout;
+    auto read = [fd](std::uint64_t offset, std::size_t count, std::string& out) {
+        return read_at(fd, offset, count, out);
+    };
+    if (!read_elf_layout(read, layout, why)) return false;
+    if (layout.needed > size) {
+        why = "it is cut short (" + std::to_string(size) + " bytes, its segments need " +
+              std::to_string(layout.needed) + ")";
+        return false;
+    }
+    std::string id, id_why;
+    const bool has_id = elf_build_id(head, id, id_why);
+    if (has_id && id == gui_module_build_id) return true;
+    if (!names_string(layout.dynamic_strings, gui_entry_name))
+        why = "it is not a pagelore module";
+    else
+        why = has_id ? "it is from another build of pagelore" : id_why;
+    return false;
+}
+
+// What the place path holds. Only a regular file is opened: a FIFO in its place would block
+// dlopen for ever. It is opened without blocking and checked once more through the descriptor,
+// in case something else was put there in between.
+Candidate check_candidate(const std::string& path, std::string& why) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return Candidate::absent;
+        why = std::string("cannot open it: ") + std::strerror(errno);
+        return Candidate::refused;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        why = "it is not a regular file";
+        return Candidate::refused;
+    }
+    const int fd = open_read_at(AT_FDCWD, path.c_str(), O_NONBLOCK);
+    if (fd < 0) {
+        why = std::string("cannot open it: ") + std::strerror(errno);
+        return Candidate::refused;
+    }
+    bool good = false;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        why = "it is not a regular file";
+    else
+        good = built_with_this_program(fd, static_cast<std::uint64_t>(st.st_size), why);
+    close_fd(fd);
+    return good ? Candidate::module : Candidate::refused;
+}
+
 }  // namespace
 
+// Every place is tried in order and the first that holds this build's module is the one; only
+// that file is ever loaded, so a later place may stand in for a refused earlier one (junk beside
+// the program does not hide the installed module). When none holds it, the first refusal is
+// the message, as the place looked at first says most about what was meant to be run there;
+// when no place holds anything of that name, the places are listed.
 int run_gui_module(int argc, char** argv) {
     const std::vector<std::string> dirs = module_dirs();
+    std::string refused;
     for (const std::string& dir : dirs) {
         const std::string path = (std::filesystem::path(dir) / module_name).string();
-        struct stat st;
-        // Only a regular file is opened: a FIFO in its place would block dlopen for ever.
-        if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
         std::string why;
-        if (!built_with_this_program(path, why)) {
-            std::fprintf(stderr, "pagelore: refused the GUI module %s: %s\n", path.c_str(),
-                         why.c_str());
-            return 1;
+        const Candidate candidate = check_candidate(path, why);
+        if (candidate == Candidate::absent) continue;
+        if (candidate == Candidate::refused) {
+            if (refused.empty()) refused = path + ": " + why;
+            continue;
         }
         // RTLD_NOW: a module that does not fit this program fails here, with a message, not at
         // some later call.
@@ -130,6 +183,10 @@ int run_gui_module(int argc, char** argv) {
             return 1;
         }
         return entry(argc, argv);
+    }
+    if (!refused.empty()) {
+        std::fprintf(stderr, "pagelore: refused the GUI module %s\n", refused.c_str());
+        return 1;
     }
     std::fprintf(stderr,
                  "pagelore: the window needs %s (package pagelore-gui), not found in %s; the "

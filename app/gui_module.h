@@ -14,7 +14,7 @@ extern const char gui_module_build_id[];
 
 // Loads the module and runs it. It is looked for beside the program (a build tree), then where
 // the install puts it relative to the program, then in the library directory the build was
-// configured for; the first regular file of that name is the one. 1, with a message, when
-// there is none, when it is not the module of this build (it is then not loaded at all), or
-// when it cannot be loaded.
+// configured for; the first of these that holds the whole module of this build is the one.
+// 1, with a message, when none does (what was refused first, or where it was looked for when
+// nothing was there), or when it cannot be loaded.
 int run_gui_module(int argc, char** argv);

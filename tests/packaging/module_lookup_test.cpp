@@ -1,12 +1,15 @@
 // Where the real binary finds its GUI module: with a private /proc that has no self/, and in
-// a copied install tree where the file beside the program may be missing, a FIFO, a
-// directory, or a module of another build.
+// a copied install tree where the file beside the program or the installed one may be
+// missing, a FIFO, a directory, a module of another build, one cut short, or another library.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -73,27 +76,54 @@ TEST(ModuleLookup, PrivateProcWithoutSelfStillOpensTheWindow) {
     EXPECT_EQ(image.height, 560);
 }
 
-// A copy of an install: bin/pagelore, and the real module where the install puts it. What
-// lies beside the program decides when it is a regular file; anything else is passed over.
-TEST(ModuleLookup, FirstRegularFileDecidesAndOnlyThisBuildsModuleLoads) {
+// A copy of an install: bin/pagelore, and what is put beside it and where the install puts
+// the module. The first place that holds this build's whole module is the one; anything else
+// is never loaded, and when no place holds it the first refusal is reported.
+TEST(ModuleLookup, FirstGoodModuleLoadsAndOtherwiseTheFirstRefusalIsSaid) {
     const fs::path built_module = fs::path(pagelore_binary()).parent_path() / module_name;
+    // A library that is no pagelore module at all: the C library this test runs with.
+    Dl_info libc;
+    ASSERT_NE(dladdr(reinterpret_cast<void*>(&std::puts), &libc), 0);
+    // The module cut short, as by an interrupted copy: its build id note is kept, the code
+    // dlopen would map is not.
+    const std::uintmax_t cut_size = 70000;
+    ASSERT_GT(fs::file_size(built_module), cut_size);
     struct Case {
         std::string beside;     // what is put beside the program
         std::string installed;  // what is put where the install puts the module
         std::string err;        // the message; "@" stands for the path that was refused
+        std::string at_fault;   // where that is: "beside" or "installed"
     };
     const std::string missing = "pagelore: the window needs pagelore-gui.so";
     const std::string refused = "pagelore: refused the GUI module @: ";
+    const std::string stale = refused + "it is from another build of pagelore\n";
+    const std::string not_regular = refused + "it is not a regular file\n";
+    const std::string cut = refused + "it is cut short (70000 bytes, its segments need ";
     const std::vector<Case> cases = {
-        {"", "module", no_display},
-        {"module", "", no_display},
-        {"fifo", "module", no_display},
-        {"directory", "module", no_display},
-        {"fifo", "", missing},
-        {"stale", "module", refused + "it is from another build of pagelore\n"},
-        {"text", "module", refused + "not an ELF file\n"},
-        {"", "stale", refused + "it is from another build of pagelore\n"},
-        {"", "empty", refused + "not an ELF file\n"},
+        {"", "", missing, ""},
+        {"", "module", no_display, ""},
+        {"module", "", no_display, ""},
+        {"module", "stale", no_display, ""},
+        {"fifo", "module", no_display, ""},
+        {"directory", "module", no_display, ""},
+        {"stale", "module", no_display, ""},
+        {"text", "module", no_display, ""},
+        {"cut", "module", no_display, ""},
+        {"libc", "module", no_display, ""},
+        {"fifo", "", not_regular, "beside"},
+        {"directory", "", not_regular, "beside"},
+        {"fifo", "stale", not_regular, "beside"},
+        {"", "directory", not_regular, "installed"},
+        {"stale", "", stale, "beside"},
+        {"", "stale", stale, "installed"},
+        {"stale", "cut", stale, "beside"},
+        {"text", "", refused + "not an ELF file\n", "beside"},
+        {"", "empty", refused + "not an ELF file\n", "installed"},
+        {"libc", "", refused + "it is not a pagelore module\n", "beside"},
+        {"", "libc", refused + "it is not a pagelore module\n", "installed"},
+        {"cut", "", cut, "beside"},
+        {"", "cut", cut, "installed"},
+        {"cut", "stale", cut, "beside"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("beside: " + c.beside + ", installed: " + c.installed);
@@ -103,33 +133,45 @@ TEST(ModuleLookup, FirstRegularFileDecidesAndOnlyThisBuildsModuleLoads) {
         fs::create_directories(bin);
         fs::create_directories(lib);
         fs::copy_file(pagelore_binary(), bin / "pagelore");
-        fs::path at_fault;
         for (const auto& [what, where] : {std::pair{c.beside, bin}, std::pair{c.installed, lib}}) {
             const fs::path path = where / module_name;
             if (what == "module") fs::copy_file(built_module, path);
             if (what == "stale") fs::copy_file(STALE_GUI_MODULE_PATH, path);
+            if (what == "libc") fs::copy_file(libc.dli_fname, path);
+            if (what == "cut") {
+                fs::copy_file(built_module, path);
+                fs::resize_file(path, cut_size);
+            }
             if (what == "fifo") {
                 ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
             }
             if (what == "directory") fs::create_directory(path);
             if (what == "text") write_text_file(path, "not a module\n");
             if (what == "empty") write_text_file(path, "");
-            if (at_fault.empty() && what != "" && what != "fifo" && what != "directory")
-                at_fault = path;
         }
         std::string want = c.err;
-        if (want.find('@') != std::string::npos) want.replace(want.find('@'), 1, at_fault);
+        if (want.find('@') != std::string::npos)
+            want.replace(want.find('@'), 1, ((c.at_fault == "beside" ? bin : lib) / module_name));
         ProcessResult r = run_gui(bin / "pagelore");
         EXPECT_FALSE(r.timed_out);
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.out, "");
-        if (want == missing)
+        if (want == missing) {
             EXPECT_EQ(
                 r.err.rfind(missing + " (package pagelore-gui), not found in " + bin.string(), 0),
                 0u)
                 << r.err;
-        else
+        } else if (c.err == cut) {
+            // What the segments need is the module's own; more than what is left of it.
+            const std::string need = r.err.rfind(want, 0) == 0 ? r.err.substr(want.size()) : "";
+            const std::size_t digits = need.find_first_not_of("0123456789");
+            EXPECT_TRUE(digits > 0 && digits != std::string::npos &&
+                        std::stoull(need.substr(0, digits)) > cut_size &&
+                        need.substr(digits) == ")\n")
+                << r.err;
+        } else {
             EXPECT_EQ(r.err, want);
+        }
     }
 }
 
