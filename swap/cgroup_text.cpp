@@ -65,3 +65,68 @@ bool memory_stat_swap_kb(std::string_view text, long& kb) {
     });
     return found;
 }
+
+namespace {
+
+// A mountinfo path with the kernel's escapes (a backslash and three octal digits) undone.
+std::string unescaped(std::string_view field) {
+    std::string out;
+    for (std::size_t i = 0; i < field.size(); ++i) {
+        auto octal = [&](std::size_t at) { return field[at] >= '0' && field[at] <= '7'; };
+        if (field[i] == '\\' && i + 3 < field.size() && octal(i + 1) && octal(i + 2) &&
+            octal(i + 3)) {
+            out += static_cast<char>((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 +
+                                     (field[i + 3] - '0'));
+            i += 3;
+        } else {
+            out += field[i];
+        }
+    }
+    return out;
+}
+
+// The next space-separated field of line from pos on, moving pos past it.
+std::string_view next_word(std::string_view line, std::size_t& pos) {
+    while (pos < line.size() && line[pos] == ' ') ++pos;
+    std::size_t begin = pos;
+    while (pos < line.size() && line[pos] != ' ') ++pos;
+    return line.substr(begin, pos - begin);
+}
+
+}  // namespace
+
+bool cgroup_mount_root(std::string_view mountinfo, std::string_view mount_point,
+                       std::string& root) {
+    bool found = false, cgroup = false;
+    std::string found_root;
+    for_each_line(mountinfo, [&](std::string_view line) {
+        std::size_t pos = 0;
+        std::string_view fields[5];
+        for (std::string_view& f : fields) f = next_word(line, pos);
+        if (fields[4].empty() || unescaped(fields[4]) != mount_point) return true;
+        std::string_view word = next_word(line, pos);  // the options, then the optional fields
+        while (!word.empty() && word != "-") word = next_word(line, pos);
+        if (word.empty()) return true;  // no separator: not a line of the kernel's
+        std::string_view type = next_word(line, pos);
+        found = true;
+        cgroup = type == "cgroup" || type == "cgroup2";
+        found_root = unescaped(fields[3]);
+        return true;
+    });
+    if (!found || !cgroup) return false;
+    root = found_root;
+    return true;
+}
+
+bool path_under_mount_root(std::string_view mount_root, std::string_view path, std::string& under) {
+    if (mount_root == "/") {
+        under = path;
+        return true;
+    }
+    if (!starts_with(path, mount_root)) return false;
+    std::string_view rest = path.substr(mount_root.size());
+    if (rest.empty()) rest = "/";
+    if (rest[0] != '/') return false;
+    under = rest;
+    return true;
+}

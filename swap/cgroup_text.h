@@ -18,3 +18,16 @@ bool swap_current_kb(std::string_view text, long& kb);
 // The "total_swap" line of a v1 memory.stat text (bytes) in kB; the first that parses wins.
 // False when there is none with a number of 0 or more.
 bool memory_stat_swap_kb(std::string_view text, long& kb);
+
+// The root field of the mount at mount_point in a /proc/self/mountinfo text ("ID parent
+// major:minor root mount-point options [optional fields] - type source options" lines, the
+// paths with octal escapes such as \040, which are undone). The last line for mount_point wins,
+// as a later mount hides the ones below it. False when no line names it, or the last one is no
+// cgroup or cgroup2 file system.
+bool cgroup_mount_root(std::string_view mountinfo, std::string_view mount_point, std::string& root);
+
+// The place under a cgroup mount of a path as /proc/<pid>/cgroup gives it. Both are relative to
+// the reader's cgroup namespace root, so a mount whose root is "/" holds path itself, one whose
+// root is a cgroup below holds path's part under it; a root outside the namespace ("/..") holds
+// none. False when path is not mount_root or below it.
+bool path_under_mount_root(std::string_view mount_root, std::string_view path, std::string& under);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <unordered_map>
 
 #include "swap/cgroup_text.h"
@@ -16,6 +17,8 @@ namespace {
 
 // Enough for every line of a status file and every hierarchy's line of a cgroup file.
 constexpr std::size_t key_file_limit = 64 * 1024;
+// A host with many containers has thousands of mounts.
+constexpr std::size_t mountinfo_limit = 4 * 1024 * 1024;
 
 // The password database's name for uid, else the number.
 std::string user_name(long uid) {
@@ -116,14 +119,37 @@ bool cgroup_unified(const HostRoots& roots) {
     return access((roots.cgroup + "/cgroup.controllers").c_str(), F_OK) == 0;
 }
 
-long cgroup_charged_kb(const HostRoots& roots, bool unified, const std::string& path) {
-    if (!plain_cgroup_path(path)) return -1;
-    std::string file = roots.cgroup + (unified ? "" : "/memory") + path;
+// The kernel gives paths relative to our cgroup namespace's root, and a mount's root relative
+// to the same: inside a namespace, the host's hierarchy mounted whole has the root "/..", and
+// no path can be tied to it. Without a mount table to read (a fixture tree), the paths are
+// taken as they are.
+CgroupMount cgroup_mount(const HostRoots& roots, bool unified) {
+    CgroupMount mount;
+    mount.dir = roots.cgroup + (unified ? "" : "/memory");
+    mount.unified = unified;
+    std::string mounts;
+    if (!read_file_at(AT_FDCWD, (roots.proc + "/self/mountinfo").c_str(), mounts, mountinfo_limit))
+        return mount;
+    char* real = realpath(mount.dir.c_str(), nullptr);
+    mount.tied = real && cgroup_mount_root(mounts, real, mount.root);
+    free(real);
+    return mount;
+}
+
+long cgroup_charged_kb(const CgroupMount& mount, const std::string& path) {
+    std::string under;
+    if (!mount.tied || !plain_cgroup_path(path) || !path_under_mount_root(mount.root, path, under))
+        return -1;
+    std::string file = mount.dir + under;
     if (file.back() != '/') file += '/';
-    file += unified ? "memory.swap.current" : "memory.stat";
+    file += mount.unified ? "memory.swap.current" : "memory.stat";
     std::string text;
     long kb = -1;
     if (!read_file_at(AT_FDCWD, file.c_str(), text, key_file_limit)) return -1;
-    bool known = unified ? swap_current_kb(text, kb) : memory_stat_swap_kb(text, kb);
+    bool known = mount.unified ? swap_current_kb(text, kb) : memory_stat_swap_kb(text, kb);
     return known ? kb : -1;
+}
+
+long cgroup_charged_kb(const HostRoots& roots, bool unified, const std::string& path) {
+    return cgroup_charged_kb(cgroup_mount(roots, unified), path);
 }

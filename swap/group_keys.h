@@ -25,7 +25,8 @@ inline constexpr const char* group_key_words = "cgroup, user, name or process";
 // The text shows it as '?', like any control byte; JSON as null.
 inline const std::string vanished_key(1, '\0');
 
-// Where the kernel's process table and cgroup file system are (tests use fixture trees).
+// Where the kernel's process table and cgroup file system are (tests use fixture trees); the
+// process table's self/mountinfo tells how the cgroup file system is mounted.
 struct HostRoots {
     std::string proc = "/proc";
     std::string cgroup = "/sys/fs/cgroup";
@@ -41,8 +42,26 @@ std::vector<std::string> read_group_keys(const std::vector<SwapEntry>& entries, 
 // Whether the cgroup file system is the unified (v2) one: cgroup.controllers at its root.
 bool cgroup_unified(const HostRoots& roots);
 
-// The swap the kernel has charged to the cgroup at path, in kB: v2 memory.swap.current under
-// roots.cgroup + path, v1 total_swap of memory.stat under roots.cgroup + "/memory" + path.
-// -1 when the file is missing or unreadable, or the path is not a plain absolute one (a
-// process in another cgroup namespace is shown with "/.." components).
+// How the kernel's cgroup paths find their files: the directory of the hierarchy that holds
+// the charges (roots.cgroup on a v2 host, its "/memory" on a v1 or hybrid one) and the root of
+// its mount in roots.proc's self/mountinfo ("/" when there is none to read). tied is false when
+// the directory is no cgroup mount there.
+struct CgroupMount {
+    std::string dir;
+    bool unified = false;
+    bool tied = true;
+    std::string root = "/";
+};
+
+// Looks the mount up; once per report is enough.
+CgroupMount cgroup_mount(const HostRoots& roots, bool unified);
+
+// The swap the kernel has charged to the cgroup at path, in kB: v2 memory.swap.current, v1
+// total_swap of memory.stat, in path's directory under the mount. -1 when the file is missing
+// or unreadable, the path is not a plain absolute one (a process in another cgroup namespace
+// is shown with "/.." components), or the mount does not hold it (inside a cgroup namespace
+// with the host's hierarchy mounted, its root is "/..").
+long cgroup_charged_kb(const CgroupMount& mount, const std::string& path);
+
+// The same with the mount looked up for this one path.
 long cgroup_charged_kb(const HostRoots& roots, bool unified, const std::string& path);

@@ -131,3 +131,33 @@ bool parse_mm_stat(std::string_view text, ZramStat& stat) {
     stat.compressed_kb = compressed / 1024;
     return true;
 }
+
+namespace {
+
+// text without the blanks (and newline) at its end.
+std::string_view trimmed_end(std::string_view text) {
+    while (!text.empty() && is_c_space(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+}  // namespace
+
+bool parse_zswap_enabled(std::string_view text, bool& on) {
+    std::string_view value = trimmed_end(text);
+    if (value == "Y" || value == "1") {
+        on = true;
+        return true;
+    }
+    if (value == "N" || value == "0") {
+        on = false;
+        return true;
+    }
+    return false;
+}
+
+bool parse_zram_disksize(std::string_view text, long& bytes) {
+    long value = 0;
+    if (!whole_count(trimmed_end(text), value)) return false;
+    bytes = value;
+    return true;
+}

@@ -59,3 +59,11 @@ struct ZramStat {
 // The first two numbers of an mm_stat text (orig_data_size and compr_data_size, in bytes,
 // 0 or more). False when they are not both there.
 bool parse_mm_stat(std::string_view text, ZramStat& stat);
+
+// The zswap module's enabled parameter: Y or 1 is on, N or 0 off (the kernel writes Y or N and
+// a newline), blanks after it allowed. False for any other text.
+bool parse_zswap_enabled(std::string_view text, bool& on);
+
+// A zram device's disksize: one decimal number of bytes, 0 or more, blanks after it allowed;
+// 0 is a device that is not set up. False for any other text.
+bool parse_zram_disksize(std::string_view text, long& bytes);

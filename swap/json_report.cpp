@@ -86,10 +86,11 @@ void zswap_member(JsonWriter& json, const SummaryZswap& zswap) {
     json.key("zswap");
     if (zswap.state == ZswapState::unavailable) return json.null();
     json.begin_object();
-    json.member_bool("on", zswap.state == ZswapState::on);
-    if (zswap.state == ZswapState::on) {
-        json.member("stored_kb", zswap.stored_kb);
-        json.member("compressed_kb", zswap.compressed_kb);
+    const bool on = zswap.state == ZswapState::on;
+    json.member_bool("on", on);
+    if (on || zswap_still_stored(zswap)) {
+        json.member_or_null("stored_kb", zswap.sizes ? zswap.stored_kb : -1);
+        json.member_or_null("compressed_kb", zswap.sizes ? zswap.compressed_kb : -1);
     }
     json.end_object();
 }

@@ -21,17 +21,40 @@ bool read_text(const std::string& path, std::string& text) {
     return read_file_at(AT_FDCWD, path.c_str(), text, 256 * 1024);
 }
 
-void read_meminfo_fields(const std::string& proc_root, SwapSummary& s) {
+// False when there is no meminfo to read.
+bool read_meminfo_fields(const std::string& proc_root, SwapSummary& s) {
     std::string text;
-    if (!read_text(proc_root + "/meminfo", text)) return;
+    if (!read_text(proc_root + "/meminfo", text)) return false;
     MeminfoSwap info = parse_meminfo_swap(text);
     if (info.swap_total.present && info.swap_free.present)
         s.swap_space = {true, info.swap_total.kb,
                         std::max(0L, info.swap_total.kb - info.swap_free.kb)};
     if (info.swap_cached.present) s.swap_cache = {true, info.swap_cached.kb};
-    s.zswap.state = info.zswap.present && info.zswapped.present ? ZswapState::on : ZswapState::off;
+    s.zswap.sizes = info.zswap.present && info.zswapped.present;
     s.zswap.stored_kb = info.zswapped.kb;
     s.zswap.compressed_kb = info.zswap.kb;
+    return true;
+}
+
+// The meminfo lines are there whenever the kernel has zswap, turned on or not; only the
+// module's parameter tells which.
+void read_zswap_state(const std::string& sys_root, bool meminfo, SummaryZswap& zswap) {
+    std::string text;
+    bool on = false;
+    if (read_text(sys_root + "/module/zswap/parameters/enabled", text) &&
+        parse_zswap_enabled(text, on))
+        zswap.state = on ? ZswapState::on : ZswapState::off;
+    else if (meminfo)
+        zswap.state = zswap.sizes ? ZswapState::on : ZswapState::off;
+}
+
+// A device is set up once it has a size; one whose disksize cannot be read is listed, as
+// nothing says it is not.
+bool zram_set_up(const std::string& device_dir) {
+    std::string text;
+    long bytes = 0;
+    return !read_text(device_dir + "/disksize", text) || !parse_zram_disksize(text, bytes) ||
+           bytes > 0;
 }
 
 // zram2 before zram10: the shorter name first, then the bytes.
@@ -46,7 +69,7 @@ void read_zram(const std::string& sys_root, SummaryZram& zram) {
     if (!open_listing(block.c_str(), listing)) return;
     zram.available = true;
     while (const char* name = next_entry_name(listing)) {
-        if (!starts_with(name, "zram")) continue;
+        if (!starts_with(name, "zram") || !zram_set_up(block + "/" + name)) continue;
         ZramDevice device;
         device.name = name;
         zram.devices.push_back(std::move(device));
@@ -68,7 +91,28 @@ std::string pressure_text(const PressureLine& line) {
            " (5 min)";
 }
 
+void append_zswap_line(std::string& out, const SummaryZswap& z) {
+    const bool on = z.state == ZswapState::on;
+    if (z.state == ZswapState::unavailable)
+        out += "zswap: not available\n";
+    else if (on && z.sizes)
+        append_format(out, "zswap: %ld kB stored, %ld kB compressed\n", z.stored_kb,
+                      z.compressed_kb);
+    else if (on)
+        out += "zswap: on, sizes not available\n";
+    else if (zswap_still_stored(z))
+        append_format(out, "zswap: off, %ld kB still stored, %ld kB compressed\n", z.stored_kb,
+                      z.compressed_kb);
+    else
+        out += "zswap: off\n";
+}
+
 }  // namespace
+
+bool zswap_still_stored(const SummaryZswap& zswap) {
+    return zswap.state == ZswapState::off && zswap.sizes &&
+           (zswap.stored_kb > 0 || zswap.compressed_kb > 0);
+}
 
 bool read_swap_summary(const std::string& proc_root, const std::string& sys_root, SwapSummary& s) {
     std::vector<SwapEntry> entries;
@@ -77,7 +121,7 @@ bool read_swap_summary(const std::string& proc_root, const std::string& sys_root
     read_swap_pss(entries, proc_root);
     s.held = {total_kb, entries.size(), proportional_total_kb(entries), pss_unread_count(entries)};
 
-    read_meminfo_fields(proc_root, s);
+    read_zswap_state(sys_root, read_meminfo_fields(proc_root, s), s.zswap);
     if (s.swap_space.available)
         s.not_held = {true, std::max(0L, s.swap_space.used_kb - s.held.proportional_kb)};
     read_zram(sys_root, s.zram);
@@ -110,7 +154,10 @@ void format_summary(std::string& out, const SwapSummary& s) {
                   s.held.unread > 0 ? " *" : "");
 
     if (s.swap_cache.available)
-        append_format(out, "swap cache: %ld kB\n", s.swap_cache.kb);
+        append_format(out,
+                      "swap cache: %ld kB (pages both in memory and in swap, also counted above "
+                      "and below)\n",
+                      s.swap_cache.kb);
     else
         append_format(out, "swap cache: %s\n", unavailable);
 
@@ -122,11 +169,7 @@ void format_summary(std::string& out, const SwapSummary& s) {
     else
         append_format(out, "not held by any process: %s\n", unavailable);
 
-    if (s.zswap.state == ZswapState::on)
-        append_format(out, "zswap: %ld kB stored, %ld kB compressed\n", s.zswap.stored_kb,
-                      s.zswap.compressed_kb);
-    else
-        append_format(out, "zswap: %s\n", s.zswap.state == ZswapState::off ? "off" : unavailable);
+    append_zswap_line(out, s.zswap);
 
     std::string zram;
     for (const ZramDevice& d : s.zram.devices) {

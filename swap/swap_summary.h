@@ -29,9 +29,12 @@ struct SummaryKb {
 
 enum class ZswapState { unavailable, off, on };
 
-struct SummaryZswap {  // meminfo Zswap (compressed size) and Zswapped (pages stored)
+// On or off as the zswap module's enabled parameter says; without it, on when meminfo has the
+// Zswap and Zswapped lines. Unavailable only when neither could be read.
+struct SummaryZswap {
     ZswapState state = ZswapState::unavailable;
-    long stored_kb = 0;
+    bool sizes = false;  // meminfo gave Zswapped (pages stored) and Zswap (their compressed size)
+    long stored_kb = 0;  // off, still what was stored before it was turned off
     long compressed_kb = 0;
 };
 
@@ -41,7 +44,7 @@ struct ZramDevice {
     ZramStat stat;
 };
 
-struct SummaryZram {  // no device at all is available with none listed
+struct SummaryZram {  // no device at all is available with none listed; set-up devices only
     bool available = false;
     std::vector<ZramDevice> devices;  // in the order of their numbers
 };
@@ -68,11 +71,16 @@ struct SwapSummary {
 };
 
 // Scans proc_root for the holders and reads their proportional swap, then the host's files
-// under proc_root (meminfo, swaps, pressure/memory) and sys_root (block/zram*/mm_stat). False,
-// with errno set, only when proc_root cannot be opened; a missing file leaves its field
+// under proc_root (meminfo, swaps, pressure/memory) and sys_root (module/zswap/parameters/enabled,
+// block/zram*/disksize and mm_stat; a device whose disksize is 0 is not set up and left out).
+// False, with errno set, only when proc_root cannot be opened; a missing file leaves its field
 // unavailable.
 bool read_swap_summary(const std::string& proc_root, const std::string& sys_root,
                        SwapSummary& summary);
+
+// Whether zswap is off with pages it stored before it was turned off still in its pool (they
+// stay until they are read back or their swap is freed): both formatters show their sizes then.
+bool zswap_still_stored(const SummaryZswap& zswap);
 
 // The summary as text, one labelled line per field and one "device:" line per swap area.
 void format_summary(std::string& out, const SwapSummary& summary);

@@ -119,6 +119,67 @@ TEST(GroupView, CgroupViewOnEachKindOfHost) {
     }
 }
 
+// The charge is read only where the mount table ties the kernel's paths to the mounted
+// hierarchy: inside a cgroup namespace the host's hierarchy has the root "/..", and its /x is
+// not ours.
+TEST(GroupView, ChargesOnlyWhereTheMountHoldsThePath) {
+    struct Case {
+        const char* kind;
+        const std::string& (*line)(const std::string&);
+        void (*charges)(Host&);
+        const char* mount_dir;  // the hierarchy's directory under the cgroup root
+        const char* type;
+    } kinds[] = {
+        {"v2", v2_line, add_v2_charges, "", "cgroup2"},
+        {"v1", v1_line, add_v1_charges, "/memory", "cgroup"},
+    };
+    const std::string no_charges =
+        "   held kB  processes  charged kB  cgroup\n"
+        "      5000          2           -  /system.slice/postgresql.service\n"
+        "      2500          1           -  /system.slice/nginx.service\n"
+        "      2500          1           -  /user.slice/user-1000.slice/session-2.scope\n"
+        "       100          1           -  /user.slice/evil?[31m\n"
+        "        50          1           -  ?\n";
+    for (const Case& k : kinds) {
+        struct Mount {
+            std::string root, type, view;
+        } mounts[] = {
+            {"/", k.type, cgroup_view},
+            {"/..", k.type, no_charges},
+            {"/../../nsroot", k.type, no_charges},
+            {"/", "tmpfs", no_charges},  // the hierarchy is not mounted there
+            {"", "", no_charges},        // no line for it at all
+        };
+        for (const Mount& m : mounts) {
+            Host host;
+            add_holders(host, k.line);
+            k.charges(host);
+            std::string mountinfo = "25 1 0:23 / /sys rw - sysfs sysfs rw\n";
+            if (!m.type.empty())
+                mountinfo += "36 25 0:33 " + m.root + " " + host.cgroup.path + k.mount_dir +
+                             " rw,relatime - " + m.type + " cgroup rw\n";
+            host.proc.add_file("self/mountinfo", mountinfo);
+            RunResult r = host.run({"--by", "cgroup"});
+            EXPECT_EQ(r.output, total + m.view) << k.kind << " " << m.root << " " << m.type;
+        }
+    }
+
+    // A mount of one cgroup below the root: the paths under it are found beneath the mount.
+    Host host;
+    host.proc.add_holder("1", "a", "300", 0, "0::/system.slice/a.service\n");
+    host.proc.add_holder("2", "b", "200", 0, "0::/user.slice\n");
+    write_text_file(host.cgroup / "cgroup.controllers", "memory\n");
+    write_text_file(host.cgroup / "a.service/memory.swap.current", "4096\n");
+    write_text_file(host.cgroup / "user.slice/memory.swap.current", "8192\n");
+    host.proc.add_file("self/mountinfo", "36 25 0:33 /system.slice " + host.cgroup.path +
+                                             " rw - cgroup2 cgroup2 rw\n");
+    EXPECT_EQ(host.run({"--by", "cgroup"}).output,
+              "total swap in use by processes: 500 kB (2 processes using swap)\n"
+              "   held kB  processes  charged kB  cgroup\n"
+              "       300          1           4  /system.slice/a.service\n"
+              "       200          1           -  /user.slice\n");
+}
+
 TEST(GroupView, UserAndNameViewsAndTopN) {
     Host host;
     add_holders(host, v2_line);

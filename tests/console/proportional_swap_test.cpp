@@ -140,6 +140,9 @@ const std::string meminfo_text =
     "SwapFree:        8152076 kB\n"
     "Zswap:              2048 kB\n"
     "Zswapped:           8192 kB\n";
+// The same before the kernel had zswap's lines in meminfo.
+const std::string without_zswap =
+    "SwapCached: 1024 kB\nSwapTotal: 8388604 kB\nSwapFree: 8152076 kB\n";
 const std::string swaps_text =
     "Filename\t\t\t\tType\t\tSize\t\tUsed\t\tPriority\n"
     "/dev/zram0                              partition\t4194300\t\t200000\t\t100\n"
@@ -158,10 +161,15 @@ struct SummaryHost {
         tree.add_file("meminfo", meminfo_text);
         tree.add_file("swaps", swaps_text);
         tree.add_file("pressure/memory", pressure_text);
+        write_text_file(sys / "module/zswap/parameters/enabled", "Y\n");
+        write_text_file(sys / "block/zram0/disksize", "4294967296\n");
         write_text_file(sys / "block/zram0/mm_stat",
                         "204800000 51200000 52000000        0 52000000        0        0\n");
+        write_text_file(sys / "block/zram10/disksize", "1073741824\n");
         write_text_file(sys / "block/zram10/mm_stat", "       0        0        0        0\n");
-        write_text_file(sys / "block/zram2/disksize", "0\n");  // no mm_stat
+        write_text_file(sys / "block/zram5/disksize", "1073741824\n");  // no mm_stat
+        write_text_file(sys / "block/zram2/disksize", "0\n");           // not set up
+        write_text_file(sys / "block/zram2/mm_stat", "0 0 0 0 0 0 0\n");
         write_text_file(sys / "block/vda/size", "0\n");
     }
     std::string sys_root = sys.path;
@@ -171,10 +179,10 @@ struct SummaryHost {
 const std::string full_summary[] = {
     "swap space: 8388604 kB, used 236528 kB (2.8%)\n",
     "held by processes: 21900 kB in 6 processes, proportional 10500 kB\n",
-    "swap cache: 1024 kB\n",
+    "swap cache: 1024 kB (pages both in memory and in swap, also counted above and below)\n",
     "not held by any process: 226028 kB (shared memory, tmpfs, pages on their way in or out)\n",
     "zswap: 8192 kB stored, 2048 kB compressed\n",
-    "zram: zram0 200000 kB original, 50000 kB compressed; zram2 not available; zram10 0 kB "
+    "zram: zram0 200000 kB original, 50000 kB compressed; zram5 not available; zram10 0 kB "
     "original, 0 kB compressed\n",
     "memory pressure: some 0.12% (10 s), 1.75% (5 min); full 0.00% (10 s), 0.95% (5 min)\n",
     "device: /dev/zram0 partition, size 4194300 kB, used 200000 kB, priority 100\n"
@@ -227,34 +235,82 @@ TEST(Summary, MissingFilesGiveTheirNotAvailableForms) {
          {{0, "swap space: not available\n"},
           {2, "swap cache: not available\n"},
           {3, "not held by any process: not available\n"},
+          {4, "zswap: on, sizes not available\n"}}},
+        {"neither meminfo nor the zswap parameter",
+         [](SummaryHost& f) {
+             unlink((f.tree.dir / "meminfo").c_str());
+             std::filesystem::remove_all(f.sys / "module");
+         },
+         {{0, "swap space: not available\n"},
+          {2, "swap cache: not available\n"},
+          {3, "not held by any process: not available\n"},
           {4, "zswap: not available\n"}}},
         {"meminfo without zswap, swap cache or swap free",
          [](SummaryHost& f) { f.tree.add_file("meminfo", "SwapTotal: 100 kB\n"); },
          {{0, "swap space: not available\n"},
           {2, "swap cache: not available\n"},
           {3, "not held by any process: not available\n"},
-          {4, "zswap: off\n"}}},
-        {"no swap at all",
+          {4, "zswap: on, sizes not available\n"}}},
+        {"no swap at all, zswap turned off",
          [](SummaryHost& f) {
-             f.tree.add_file("meminfo", "SwapCached: 0 kB\nSwapTotal: 0 kB\nSwapFree: 0 kB\n");
+             f.tree.add_file("meminfo",
+                             "SwapCached: 0 kB\nSwapTotal: 0 kB\nSwapFree: 0 kB\nZswap: 0 "
+                             "kB\nZswapped: 0 kB\n");
              f.tree.add_file("swaps", "Filename\tType\tSize\tUsed\tPriority\n");
+             write_text_file(f.sys / "module/zswap/parameters/enabled", "N\n");
          },
          {{0, "swap space: 0 kB, used 0 kB\n"},
-          {2, "swap cache: 0 kB\n"},
+          {2,
+           "swap cache: 0 kB (pages both in memory and in swap, also counted above and "
+           "below)\n"},
           {3,
            "not held by any process: 0 kB (shared memory, tmpfs, pages on their way in or "
            "out)\n"},
           {4, "zswap: off\n"},
           {7, "device: none\n"}}},
-        {"no /sys/block",
+        // Turned off, zswap keeps what it stored until the pages are read back or freed.
+        {"zswap turned off with pages still stored",
+         [](SummaryHost& f) { write_text_file(f.sys / "module/zswap/parameters/enabled", "0"); },
+         {{4, "zswap: off, 8192 kB still stored, 2048 kB compressed\n"}}},
+        {"zswap on as 1, meminfo without its lines",
+         [](SummaryHost& f) {
+             write_text_file(f.sys / "module/zswap/parameters/enabled", "1\n");
+             f.tree.add_file("meminfo", without_zswap);
+         },
+         {{4, "zswap: on, sizes not available\n"}}},
+        // Without the parameter (or one that does not parse), meminfo's lines are all there is.
+        {"no zswap parameter, meminfo without zswap",
+         [](SummaryHost& f) {
+             std::filesystem::remove_all(f.sys / "module");
+             f.tree.add_file("meminfo", without_zswap);
+         },
+         {{4, "zswap: off\n"}}},
+        {"no zswap parameter, meminfo with zswap",
+         [](SummaryHost& f) { std::filesystem::remove_all(f.sys / "module"); },
+         {}},
+        {"a zswap parameter that does not parse",
+         [](SummaryHost& f) {
+             write_text_file(f.sys / "module/zswap/parameters/enabled", "maybe\n");
+             f.tree.add_file("meminfo", without_zswap);
+         },
+         {{4, "zswap: off\n"}}},
+        {"no /sys",
          [](SummaryHost& f) { f.sys_root = f.sys / "missing"; },
          {{5, "zram: not available\n"}}},
-        {"no zram device",
+        {"no zram device set up",
          [](SummaryHost& f) {
-             for (const char* zram : {"zram0", "zram2", "zram10"})
-                 std::filesystem::remove_all(f.sys / ("block/" + std::string(zram)));
+             for (const char* zram : {"zram0", "zram5", "zram10"})
+                 write_text_file(f.sys / ("block/" + std::string(zram) + "/disksize"), "0\n");
          },
          {{5, "zram: none\n"}}},
+        {"a disksize that cannot be read lists the device",
+         [](SummaryHost& f) {
+             unlink((f.sys / "block/zram2/disksize").c_str());
+             unlink((f.sys / "block/zram5/disksize").c_str());
+         },
+         {{5,
+           "zram: zram0 200000 kB original, 50000 kB compressed; zram2 0 kB original, 0 kB "
+           "compressed; zram5 not available; zram10 0 kB original, 0 kB compressed\n"}}},
         {"no pressure file",
          [](SummaryHost& f) { unlink((f.tree.dir / "pressure/memory").c_str()); },
          {{6, "memory pressure: not available\n"}}},

@@ -39,8 +39,14 @@ struct SummaryJsonHost {
         tree.add_file("pressure/memory",
                       "some avg10=0.12 avg60=0.50 avg300=1.75 total=123456\n"
                       "full avg10=0.00 avg60=0.10 avg300=0.95 total=65432\n");
+        write_text_file(sys / "module/zswap/parameters/enabled", "Y\n");
+        write_text_file(sys / "block/zram0/disksize", "4294967296\n");
         write_text_file(sys / "block/zram0/mm_stat", "204800000 51200000 52000000 0 0 0 0\n");
-        write_text_file(sys / "block/zram1/disksize", "0\n");  // no mm_stat
+        write_text_file(sys / "block/zram1/disksize", "0\n");     // not set up
+        write_text_file(sys / "block/zram2/disksize", "4096\n");  // no mm_stat
+    }
+    void zswap_enabled(const char* text) {
+        write_text_file(sys / "module/zswap/parameters/enabled", text);
     }
     RunResult run(const std::vector<std::string>& args) {
         return run_summary_on(args, tree.root(), sys_root);
@@ -117,9 +123,9 @@ std::vector<std::string> json_numbers(const JsonValue& doc) {
     const JsonValue* zswap = doc.get("zswap");
     if (zswap->is_null()) {
         add("zswap", zswap);
-    } else if (zswap->get("on")->boolean) {
-        add("zswap", zswap->get("stored_kb"));
-        add("zswap", zswap->get("compressed_kb"));
+    } else if (const JsonValue* stored = zswap->get("stored_kb")) {
+        add("zswap", stored);  // the text has one "not available" for both
+        if (!stored->is_null()) add("zswap", zswap->get("compressed_kb"));
     }
     const JsonValue* zram = doc.get("zram");
     if (zram->is_null()) add("zram", zram);
@@ -180,11 +186,22 @@ TEST(SummaryJson, CarriesTheNumbersOfEachLine) {
          [](SummaryJsonHost& h) {
              h.tree.add_file("meminfo", "SwapCached: 0 kB\nSwapTotal: 0 kB\nSwapFree: 0 kB\n");
          }},
-        {"no /sys/block", [](SummaryJsonHost& h) { h.sys_root = h.sys / "missing"; }},
+        {"zswap off, pages still stored", [](SummaryJsonHost& h) { h.zswap_enabled("N\n"); }},
+        {"zswap off, none stored",
+         [](SummaryJsonHost& h) {
+             h.zswap_enabled("N\n");
+             h.tree.add_file("meminfo", "Zswap: 0 kB\nZswapped: 0 kB\n");
+         }},
+        {"neither meminfo nor the zswap parameter",
+         [](SummaryJsonHost& h) {
+             unlink((h.tree.dir / "meminfo").c_str());
+             std::filesystem::remove_all(h.sys / "module");
+         }},
+        {"no /sys", [](SummaryJsonHost& h) { h.sys_root = h.sys / "missing"; }},
         {"no zram device",
          [](SummaryJsonHost& h) {
              std::filesystem::remove_all(h.sys / "block/zram0");
-             std::filesystem::remove_all(h.sys / "block/zram1");
+             std::filesystem::remove_all(h.sys / "block/zram2");
          }},
         {"pressure without full",
          [](SummaryJsonHost& h) {
@@ -225,14 +242,44 @@ TEST(SummaryJson, DevicePathsAndStatesAreData) {
     EXPECT_EQ(devices->items[1].get("path")->text,
               replace_invalid_utf8("/swap\\040\"file\"\x01\xff\xE2\x96"));
     EXPECT_EQ(devices->items[1].get("type")->text, "file");
-    EXPECT_TRUE(doc.get("zswap")->get("on")->boolean);
-    EXPECT_EQ(doc.get("zram")->items[1].get("name")->text, "zram1");
+    // zram1 is not set up.
+    ASSERT_EQ(doc.get("zram")->items.size(), 2u);
+    EXPECT_EQ(doc.get("zram")->items[1].get("name")->text, "zram2");
     EXPECT_TRUE(doc.get("zram")->items[1].get("compressed_kb")->is_null());
+}
 
-    host.tree.add_file("meminfo", "SwapTotal: 10 kB\nSwapFree: 10 kB\n");
-    doc = read_document(host.run({"--json"}).output);
-    EXPECT_FALSE(doc.get("zswap")->get("on")->boolean);
-    EXPECT_EQ(doc.get("zswap")->get("stored_kb"), nullptr);
+// zswap's state is the module parameter's; its sizes are meminfo's, shown while it is on or
+// still holds pages.
+TEST(SummaryJson, ZswapStateIsTheParametersAndItsSizesMeminfos) {
+    const std::string sizes = "Zswap: 2048 kB\nZswapped: 8192 kB\n";
+    struct Case {
+        const char* enabled;  // nullptr: no parameter file
+        std::string meminfo;  // empty: no meminfo
+        std::string member;
+    } cases[] = {
+        {"Y\n", sizes, R"("zswap":{"on":true,"stored_kb":8192,"compressed_kb":2048})"},
+        {"N\n", "Zswap: 0 kB\nZswapped: 0 kB\n", R"("zswap":{"on":false})"},
+        {"N\n", sizes, R"("zswap":{"on":false,"stored_kb":8192,"compressed_kb":2048})"},
+        {"0", "", R"("zswap":{"on":false})"},
+        {"1", "SwapTotal: 10 kB\n", R"("zswap":{"on":true,"stored_kb":null,"compressed_kb":null})"},
+        {nullptr, sizes, R"("zswap":{"on":true,"stored_kb":8192,"compressed_kb":2048})"},
+        {nullptr, "SwapTotal: 10 kB\n", R"("zswap":{"on":false})"},
+        {nullptr, "", R"("zswap":null)"},
+    };
+    std::vector<std::string> documents;
+    for (const Case& c : cases) {
+        SummaryJsonHost host;
+        std::filesystem::remove_all(host.sys / "module");
+        if (c.enabled) host.zswap_enabled(c.enabled);
+        host.tree.add_file("meminfo", c.meminfo);
+        if (c.meminfo.empty()) unlink((host.tree.dir / "meminfo").c_str());
+        std::string out = host.run({"--json"}).output;
+        EXPECT_NE(out.find(c.member), std::string::npos)
+            << (c.enabled ? c.enabled : "no parameter") << ", " << c.meminfo << "\n"
+            << out;
+        documents.push_back(out);
+    }
+    EXPECT_EQ(json_document_problems(documents), "");
 }
 
 TEST(SummaryJson, OtherWordsAndAnUnreadableProcAreRefused) {

@@ -1,5 +1,5 @@
 // The texts the grouped views read: /proc/<pid>/cgroup, memory.swap.current, memory.stat,
-// the status fields of a holder, and the group caches.
+// the cgroup mount's line of mountinfo, the status fields of a holder, and the group caches.
 #include <gtest/gtest.h>
 
 #include "swap/cgroup_text.h"
@@ -71,6 +71,67 @@ TEST(CgroupText, ChargesAreBytesAsWholeKb) {
         if (c.known) {
             EXPECT_EQ(kb, c.kb) << c.text;
         }
+    }
+}
+
+TEST(CgroupText, MountRootIsTheLastCgroupMountAtThePoint) {
+    const std::string host =
+        "25 1 0:23 / /sys rw,nosuid - sysfs sysfs rw\n"
+        "32 25 0:29 / /sys/fs/cgroup rw,relatime - tmpfs tmpfs rw,mode=755\n"
+        "36 32 0:33 /.. /sys/fs/cgroup/memory rw,relatime shared:7 master:2 - cgroup cgroup "
+        "rw,memory\n"
+        "42 32 0:39 / /sys/fs/cgroup/unified rw,relatime - cgroup2 cgroup2 rw\n";
+    struct Case {
+        std::string text, point;
+        bool found;
+        std::string root;
+    } cases[] = {
+        {host, "/sys/fs/cgroup/memory", true, "/.."},
+        {host, "/sys/fs/cgroup/unified", true, "/"},
+        {host, "/sys/fs/cgroup", false, ""},  // the tmpfs below the hierarchies
+        {host, "/sys/fs", false, ""},
+        // A later mount hides the one below: a cgroup bind-mounted over another.
+        {"1 0 0:1 / /c rw - cgroup2 cgroup2 rw\n2 0 0:1 /a\\040b /c rw - cgroup2 cgroup2 rw\n",
+         "/c", true, "/a b"},
+        {"1 0 0:1 / /c rw - cgroup2 cgroup2 rw\n2 0 0:2 / /c rw - tmpfs tmpfs rw\n", "/c", false,
+         ""},
+        {"1 0 0:1 / /my\\040cgroup rw - cgroup2 none rw", "/my cgroup", true, "/"},
+        // A backslash without three octal digits after it is itself.
+        {"1 0 0:1 /x\\y\\01 /c rw - cgroup2 none rw\n", "/c", true, "/x\\y\\01"},
+        // Lines cut short, or without the separator, are no mounts.
+        {"1 0 0:1 / /c rw cgroup2\n", "/c", false, ""},
+        {"1 0 0:1 /\n", "/c", false, ""},
+        {"", "/c", false, ""},
+    };
+    for (const Case& c : cases) {
+        std::string root = "unchanged";
+        EXPECT_EQ(cgroup_mount_root(c.text, c.point, root), c.found) << c.text;
+        EXPECT_EQ(root, c.found ? c.root : "unchanged") << c.text;
+    }
+}
+
+TEST(CgroupText, PathsAreTiedOnlyUnderTheMountsRoot) {
+    struct Case {
+        const char* root;
+        const char* path;
+        const char* under;  // nullptr: not under the mount
+    } cases[] = {
+        {"/", "/system.slice/a.service", "/system.slice/a.service"},
+        {"/", "/", "/"},
+        {"/system.slice", "/system.slice/a.service", "/a.service"},
+        {"/system.slice", "/system.slice", "/"},
+        {"/system.slice", "/system.slicer/a", nullptr},
+        {"/system.slice", "/user.slice", nullptr},
+        // The host's hierarchy seen from inside a cgroup namespace.
+        {"/..", "/x", nullptr},
+        {"/..", "/", nullptr},
+        {"/../..", "/x", nullptr},
+    };
+    for (const Case& c : cases) {
+        std::string under = "unchanged";
+        EXPECT_EQ(path_under_mount_root(c.root, c.path, under), c.under != nullptr)
+            << c.root << " " << c.path;
+        EXPECT_EQ(under, c.under ? c.under : "unchanged") << c.root << " " << c.path;
     }
 }
 

@@ -102,3 +102,37 @@ TEST(RealSwap, GroupViewsSumTheHoldersAndShowTheKernelsCharge) {
     EXPECT_GE(root.processes, 6) << users.out;
     EXPECT_GE(root.held, std::min(held_before, held_after)) << users.out;
 }
+
+// Inside a cgroup namespace rooted at the fixture's cgroup, the kernel names that cgroup "/",
+// while the host's hierarchy mounted at /sys/fs/cgroup still has the host's root at its top:
+// the row must not carry the host's charge. With the cgroup itself bound over the hierarchy in
+// a mount namespace of its own (as a container has it), the row has the cgroup's charge.
+TEST(RealSwap, InsideACgroupNamespaceOnlyATiedMountGivesTheCharge) {
+    SwapFixture lab;
+    std::string why;
+    if (!lab.up(1, 16, why)) GTEST_SKIP() << "this machine cannot put processes into swap: " << why;
+    const std::string hierarchy = lab.cgroup_dir.substr(0, lab.cgroup_dir.rfind('/'));
+    const std::string report = "'" + pagelore_binary() + "' --logic run --by cgroup -n 1000";
+    // The shell joins the holders' cgroup, so that the namespace it makes is rooted there.
+    const std::string join = "echo $$ > '" + lab.cgroup_dir + "/cgroup.procs' && exec unshare ";
+    ProcessResult host_mount = run_process({"/bin/sh", "-c", join + "-C " + report});
+    if (host_mount.status != 0 && host_mount.err.find("unshare") != std::string::npos)
+        GTEST_SKIP() << "no cgroup namespace here: " << host_mount.err;
+    ASSERT_EQ(host_mount.status, 0) << host_mount.err;
+    ProcessResult bound = run_process({"/bin/sh", "-c",
+                                       join + "-C -m sh -c \"mount --bind '" + lab.cgroup_dir +
+                                           "' '" + hierarchy + "' && exec " + report + "\""});
+    long charge = kernel_charge_kb(lab.cgroup_dir);
+    ASSERT_EQ(bound.status, 0) << bound.err;
+
+    Row outside = find_row(host_mount.out, "/", 35);
+    ASSERT_GE(outside.processes, 1) << host_mount.out;
+    EXPECT_EQ(outside.charged, "-") << host_mount.out;
+    Row inside = find_row(bound.out, "/", 35);
+    ASSERT_GE(inside.processes, 1) << bound.out;
+    ASSERT_NE(inside.charged, "-") << bound.out;
+    ASSERT_GT(charge, 0);
+    // The charge may move a little between the program's read and ours.
+    EXPECT_GE(std::stol(inside.charged), charge - charge / 20) << bound.out;
+    EXPECT_LE(std::stol(inside.charged), charge + charge / 20) << bound.out;
+}
