@@ -149,7 +149,3 @@ long cgroup_charged_kb(const CgroupMount& mount, const std::string& path) {
     bool known = mount.unified ? swap_current_kb(text, kb) : memory_stat_swap_kb(text, kb);
     return known ? kb : -1;
 }
-
-long cgroup_charged_kb(const HostRoots& roots, bool unified, const std::string& path) {
-    return cgroup_charged_kb(cgroup_mount(roots, unified), path);
-}

@@ -62,6 +62,3 @@ CgroupMount cgroup_mount(const HostRoots& roots, bool unified);
 // is shown with "/.." components), or the mount does not hold it (inside a cgroup namespace
 // with the host's hierarchy mounted, its root is "/..").
 long cgroup_charged_kb(const CgroupMount& mount, const std::string& path);
-
-// The same with the mount looked up for this one path.
-long cgroup_charged_kb(const HostRoots& roots, bool unified, const std::string& path);

@@ -34,11 +34,6 @@ std::string padded(std::string text, std::size_t columns) {
     return text;
 }
 
-long charge_of(const std::string& key, GroupKey kind, const HostRoots& roots, bool unified) {
-    if (kind != GroupKey::cgroup || key == vanished_key) return -1;
-    return cgroup_charged_kb(roots, unified, key);
-}
-
 }  // namespace
 
 GroupMark mark_against(long held_kb, long prev_kb) {
@@ -75,7 +70,11 @@ std::vector<SwapGroup> group_holders(const std::vector<SwapEntry>& entries, Grou
         ++g.processes;
         if (entries[i].pss_kb < 0) ++g.not_proportional;
     }
-    for (SwapGroup& g : groups) g.charged_kb = charge_of(g.key, key, roots, unified);
+    if (key == GroupKey::cgroup) {
+        const CgroupMount mount = cgroup_mount(roots, unified);
+        for (SwapGroup& g : groups)
+            if (g.key != vanished_key) g.charged_kb = cgroup_charged_kb(mount, g.key);
+    }
     rank_groups(groups);
     return groups;
 }
