@@ -13,8 +13,7 @@
 #include "app/identity.h"
 #include "app/options.h"
 #include "console/console.h"
-#include "console/metrics_command.h"
-#include "console/summary_command.h"
+#include "console/commands.h"
 #include "log/console_log.h"
 #include "sys/standard_streams.h"
 
@@ -32,8 +31,7 @@ static int print_and_status(const RunResult& result) {
 
 // The console log's shutdown row is written here rather than by the exit hook, so that a
 // row that cannot be written still ends the run with the logging-error status.
-static int run_and_print(const std::vector<std::string>& args) {
-    RunResult result = run_console(args);
+static int finish_and_print(RunResult result) {
     std::string message;
     if (!console_log_finish(message)) {
         // A sample row that failed already said the same.
@@ -46,25 +44,14 @@ static int run_and_print(const std::vector<std::string>& args) {
 
 // "--logic" is only recognised as the first application argument; args[0] is that word.
 static int run_logic(const std::vector<std::string>& args) {
-    const std::string command = args.size() > 1 ? args[1] : "";
-    // The example data and the selftest have no JSON document; the words after them are
-    // otherwise ignored, but a script asking for JSON must not get text.
-    if ((command == "mock" || command == "selftest") &&
-        std::find(args.begin() + 2, args.end(), "--json") != args.end()) {
-        std::fprintf(stderr, "pagelore: error: --json does not apply to --logic %s\n",
-                     command.c_str());
+    const ConsoleCommand* command = find_console_command(args.size() > 1 ? args[1] : "");
+    if (!command) {
+        std::fputs("pagelore: unknown logic command\n", stderr);
         return 2;
     }
-    if (command == "mock") return print_and_status(mock_report());
-    if (command == "selftest") return run_and_print({"--selftest"});
-    if (command == "run")
-        return run_and_print(std::vector<std::string>(args.begin() + 2, args.end()));
-    if (command == "metrics" || command == "summary") {
-        const std::vector<std::string> rest(args.begin() + 2, args.end());
-        return print_and_status(command == "metrics" ? run_metrics(rest) : run_summary(rest));
-    }
-    std::fputs("pagelore: unknown logic command\n", stderr);
-    return 2;
+    const std::vector<std::string> rest(args.begin() + std::min<std::size_t>(2, args.size()),
+                                        args.end());
+    return finish_and_print(run_console_command(*command, rest, HostRoots{}));
 }
 
 static int run_main(int argc, char** argv) {
@@ -82,9 +69,9 @@ static int run_main(int argc, char** argv) {
 
     const std::vector<std::string>& args = common_options.app_args;
     if (!args.empty() && args[0] == "--logic") return run_logic(args);
-    if (!args.empty()) return run_and_print(args);
+    if (!args.empty()) return finish_and_print(run_console(args));
     if (std::getenv("DISPLAY")) return run_gui_module(argc, argv);
-    return run_and_print({});
+    return finish_and_print(run_console({}));
 }
 
 // Memory that runs out ends the run with one line; every file it would have written is

@@ -16,7 +16,7 @@
 #include "swap/group_report.h"
 #include "swap/json_report.h"
 #include "swap/line_format.h"
-#include "swap/process_scan.h"
+#include "swap/holder_scan.h"
 #include "swap/report.h"
 #include "swap/start_time.h"
 #include "swap/swap_pss.h"
@@ -40,12 +40,6 @@ bool valid_interval(const std::string& text, double& seconds) {
     if (*end != '\0' || std::isnan(value) || value > 1e308 || value <= 0) return false;
     seconds = value;
     return true;
-}
-
-RunResult failure(RunResult result, int status, std::string message) {
-    result.messages.push_back(std::move(message));
-    result.status = status;
-    return result;
 }
 
 bool refuse(ConsoleArgs& parsed, ConsoleArgsOutcome outcome, std::string message) {
@@ -267,17 +261,21 @@ void report_by_group(RunResult& result, const ConsoleArgs& settings,
 
 }  // namespace
 
-RunResult run_console_on(const std::vector<std::string>& args, const std::string& proc_root) {
-    HostRoots roots;
-    roots.proc = proc_root;
-    return run_console_on(args, roots);
+RunResult failed(RunResult result, int status, std::string message) {
+    result.messages.push_back(std::move(message));
+    result.status = status;
+    return result;
+}
+
+RunResult proc_failed(RunResult result) {
+    return failed(std::move(result), 1, format_line("pagelore: /proc: %s", std::strerror(errno)));
 }
 
 RunResult run_console_on(const std::vector<std::string>& args, const HostRoots& roots) {
     RunResult result;
     const ConsoleArgs settings = parse_console_args(args);
     if (settings.outcome == ConsoleArgsOutcome::CommonError)
-        return failure(result, 2, settings.text);
+        return failed(result, 2, settings.text);
     if (settings.outcome == ConsoleArgsOutcome::Answered) {
         result.output = settings.text;
         return result;
@@ -286,7 +284,7 @@ RunResult run_console_on(const std::vector<std::string>& args, const HostRoots& 
     if (!settings.logging_path.empty()) {
         std::string message;
         if (!console_log_sample(settings.logging_path, message))
-            return failure(result, 2, format_line("%s", message.c_str()));
+            return failed(result, 2, format_line("%s", message.c_str()));
     }
     if (settings.verbosity == 1)
         result.messages.push_back(
@@ -294,26 +292,19 @@ RunResult run_console_on(const std::vector<std::string>& args, const HostRoots& 
                         settings.logging_path.empty() ? "off" : settings.logging_path.c_str(),
                         settings.interval));
     if (settings.outcome == ConsoleArgsOutcome::RunOptionError)
-        return failure(result, 2, settings.text);
+        return failed(result, 2, settings.text);
 
-    std::vector<SwapEntry> entries;
-    long total_kb = 0;
-    if (!scan_processes(entries, total_kb, roots.proc))
-        return failure(result, 1, format_line("pagelore: /proc: %s", std::strerror(errno)));
-    if (settings.pss) {
-        read_swap_pss(entries, roots.proc);
-        total_kb = use_proportional_swap(entries);
-    }
+    HolderScan scan;
+    if (!scan_holders(roots, settings.pss, scan)) return proc_failed(result);
+    if (settings.pss) scan.total_kb = use_proportional_swap(scan.entries);
     if (settings.by == GroupKey::process)
-        report_by_process(result, settings, entries, total_kb, roots);
+        report_by_process(result, settings, scan.entries, scan.total_kb, roots);
     else
-        report_by_group(result, settings, entries, total_kb, roots);
+        report_by_group(result, settings, scan.entries, scan.total_kb, roots);
     return result;
 }
 
-RunResult run_console(const std::vector<std::string>& args) {
-    return run_console_on(args, "/proc");
-}
+RunResult run_console(const std::vector<std::string>& args) { return run_console_on(args, {}); }
 
 bool print_result(const RunResult& result, std::string& error) {
     const bool written =

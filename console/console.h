@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "swap/group_keys.h"
+#include "swap/host_roots.h"
 
 struct RunResult {
     std::string output;                 // everything for standard output, with its newlines
@@ -41,11 +42,15 @@ ConsoleArgs parse_console_args(const std::vector<std::string>& args);
 // Parses the console options, scans, reports, keeps the trend cache. Never prints, never exits.
 RunResult run_console(const std::vector<std::string>& args);
 
-// The same run against another process table than /proc (tests point it at a fixture tree).
-RunResult run_console_on(const std::vector<std::string>& args, const std::string& proc_root);
-
-// The same run against other trees for /proc and /sys/fs/cgroup.
+// The same run against other trees than the host's (tests point them at fixture trees).
 RunResult run_console_on(const std::vector<std::string>& args, const HostRoots& roots);
+
+// result with message added and status set: how every command fails.
+RunResult failed(RunResult result, int status, std::string message);
+
+// The failure of a process table that cannot be opened ("pagelore: /proc: " and errno's text),
+// status 1.
+RunResult proc_failed(RunResult result);
 
 // The six usage lines of the console tool.
 void append_usage(std::string& out);

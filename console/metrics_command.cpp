@@ -3,25 +3,16 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 
 #include "swap/group_report.h"
 #include "swap/line_format.h"
 #include "swap/metrics_text.h"
-#include "swap/process_scan.h"
-#include "swap/swap_pss.h"
+#include "swap/holder_scan.h"
 #include "sys/link_guard.h"
 #include "sys/replace_file.h"
 
 namespace {
-
-RunResult failure(int status, std::string message) {
-    RunResult result;
-    result.messages.push_back(std::move(message));
-    result.status = status;
-    return result;
-}
 
 // Plain decimal digits only: a sign, blanks or a trailing letter are more likely a slip than
 // a wish for the atoi reading.
@@ -97,38 +88,26 @@ bool write_metrics_textfile(const std::string& dir, const std::string& text, std
     return false;
 }
 
-RunResult run_metrics_on(const std::vector<std::string>& args, const std::string& proc_root) {
-    HostRoots roots;
-    roots.proc = proc_root;
-    return run_metrics_on(args, roots);
-}
-
 RunResult run_metrics_on(const std::vector<std::string>& args, const HostRoots& roots) {
     RunResult result;
     const MetricsArgs settings = parse_metrics_args(args);
-    if (!settings.error.empty()) return failure(2, settings.error);
-
-    std::vector<SwapEntry> entries;
-    long total_kb = 0;
-    auto start = std::chrono::steady_clock::now();
-    if (!scan_processes(entries, total_kb, roots.proc))
-        return failure(1, format_line("pagelore: /proc: %s", std::strerror(errno)));
-    read_swap_pss(entries, roots.proc);
-    std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    if (!settings.error.empty()) return failed(result, 2, settings.error);
+    // The proportional sum is always exported, so the rollups are always read.
+    HolderScan scan;
+    if (!scan_holders(roots, true, scan)) return proc_failed(result);
 
     std::string text;
-    format_metrics(text, entries, total_kb, settings.top_n, took.count(), settings.pss);
+    format_metrics(text, scan.entries, scan.total_kb, settings.top_n, scan.seconds, settings.pss);
     for (GroupKey key : {GroupKey::cgroup, GroupKey::user, GroupKey::name})
-        format_group_metrics(text, group_holders(entries, key, roots), key, settings.top_n);
+        format_group_metrics(text, group_holders(scan.entries, key, roots), key, settings.top_n);
     if (settings.textfile_dir.empty()) {
         result.output = std::move(text);
         return result;
     }
     std::string error;
-    if (!write_metrics_textfile(settings.textfile_dir, text, error)) return failure(2, error);
+    if (!write_metrics_textfile(settings.textfile_dir, text, error))
+        return failed(result, 2, error);
     return result;
 }
 
-RunResult run_metrics(const std::vector<std::string>& args) {
-    return run_metrics_on(args, "/proc");
-}
+RunResult run_metrics(const std::vector<std::string>& args) { return run_metrics_on(args, {}); }

@@ -29,10 +29,7 @@ MetricsArgs parse_metrics_args(const std::vector<std::string>& args);
 // /proc is status 1; output stays empty on any error and when the text went to a file.
 RunResult run_metrics(const std::vector<std::string>& args);
 
-// The same run against another process table than /proc (tests point it at a fixture tree).
-RunResult run_metrics_on(const std::vector<std::string>& args, const std::string& proc_root);
-
-// The same run against other trees for /proc and /sys/fs/cgroup.
+// The same run against other trees than the host's (tests point them at fixture trees).
 RunResult run_metrics_on(const std::vector<std::string>& args, const HostRoots& roots);
 
 // Replaces dir/pagelore.prom whole with text, mode 0644, so a collector never reads half of

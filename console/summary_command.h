@@ -11,6 +11,5 @@
 // /proc is status 1 with nothing on standard output.
 RunResult run_summary(const std::vector<std::string>& args);
 
-// The same against other trees than /proc and /sys (tests point it at fixture trees).
-RunResult run_summary_on(const std::vector<std::string>& args, const std::string& proc_root,
-                         const std::string& sys_root);
+// The same against other trees than the host's (tests point them at fixture trees).
+RunResult run_summary_on(const std::vector<std::string>& args, const HostRoots& roots);

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "swap/host_roots.h"
 #include "swap/swap_entry.h"
 
 enum class GroupKey { process, cgroup, user, name };
@@ -24,13 +25,6 @@ inline constexpr const char* group_key_words = "cgroup, user, name or process";
 // name, user or cgroup path holds, so that a process really named "?" keeps a row of its own.
 // The text shows it as '?', like any control byte; JSON as null.
 inline const std::string vanished_key(1, '\0');
-
-// Where the kernel's process table and cgroup file system are (tests use fixture trees); the
-// process table's self/mountinfo tells how the cgroup file system is mounted.
-struct HostRoots {
-    std::string proc = "/proc";
-    std::string cgroup = "/sys/fs/cgroup";
-};
 
 // One key for each entry, in the same order: the cgroup path as the kernel gives it (see
 // proc_cgroup_path), the user name of the real uid (its number when the password database has

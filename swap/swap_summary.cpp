@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "swap/line_format.h"
-#include "swap/process_scan.h"
 #include "swap/report.h"
 #include "swap/swap_pss.h"
 #include "swap/terminal_text.h"
@@ -114,12 +113,11 @@ bool zswap_still_stored(const SummaryZswap& zswap) {
            (zswap.stored_kb > 0 || zswap.compressed_kb > 0);
 }
 
-bool read_swap_summary(const std::string& proc_root, const std::string& sys_root, SwapSummary& s) {
-    std::vector<SwapEntry> entries;
-    long total_kb = 0;
-    if (!scan_processes(entries, total_kb, proc_root)) return false;
-    read_swap_pss(entries, proc_root);
-    s.held = {total_kb, entries.size(), proportional_total_kb(entries), pss_unread_count(entries)};
+void read_swap_summary(const HolderScan& scan, const HostRoots& roots, SwapSummary& s) {
+    const std::string& proc_root = roots.proc;
+    const std::string& sys_root = roots.sys;
+    s.held = {scan.total_kb, scan.entries.size(), proportional_total_kb(scan.entries),
+              pss_unread_count(scan.entries)};
 
     read_zswap_state(sys_root, read_meminfo_fields(proc_root, s), s.zswap);
     if (s.swap_space.available)
@@ -134,7 +132,6 @@ bool read_swap_summary(const std::string& proc_root, const std::string& sys_root
         s.devices.available = true;
         s.devices.devices = parse_swaps(text);
     }
-    return true;
 }
 
 void format_summary(std::string& out, const SwapSummary& s) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "swap/holder_scan.h"
+
 #include "swap/host_swap_files.h"
 
 struct SummarySwapSpace {  // meminfo SwapTotal, and SwapTotal - SwapFree
@@ -70,13 +72,11 @@ struct SwapSummary {
     SummaryDevices devices;
 };
 
-// Scans proc_root for the holders and reads their proportional swap, then the host's files
-// under proc_root (meminfo, swaps, pressure/memory) and sys_root (module/zswap/parameters/enabled,
+// The summary of a scan with proportional swap (see scan_holders) and the host's files under
+// roots.proc (meminfo, swaps, pressure/memory) and roots.sys (module/zswap/parameters/enabled,
 // block/zram*/disksize and mm_stat; a device whose disksize is 0 is not set up and left out).
-// False, with errno set, only when proc_root cannot be opened; a missing file leaves its field
-// unavailable.
-bool read_swap_summary(const std::string& proc_root, const std::string& sys_root,
-                       SwapSummary& summary);
+// A missing file leaves its field unavailable.
+void read_swap_summary(const HolderScan& scan, const HostRoots& roots, SwapSummary& summary);
 
 // Whether zswap is off with pages it stored before it was turned off still in its pool (they
 // stay until they are read back or their swap is freed): both formatters show their sizes then.

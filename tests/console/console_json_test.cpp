@@ -164,11 +164,11 @@ struct ConsoleJson : ::testing::Test {
         RunResult text, json;
         {
             ScopedEnv env("HOME", text_home.path.c_str());
-            text = run_console_on(args, tree.root());
+            text = run_console_on(args, tree.roots());
         }
         {
             ScopedEnv env("HOME", json_home.path.c_str());
-            json = run_console_on(with_json(args), tree.root());
+            json = run_console_on(with_json(args), tree.roots());
         }
         EXPECT_EQ(text.status, 0);
         EXPECT_EQ(json.status, 0);
@@ -266,7 +266,7 @@ TEST_F(ConsoleJson, JsonWithTheSelftestIsAUsageError) {
     for (const auto& args : std::vector<std::vector<std::string>>{
              {"--json", "--selftest"}, {"--selftest", "-n", "2", "--json", "--trend"}}) {
         ScopedEnv env("HOME", json_home.path.c_str());
-        RunResult r = run_console_on(args, tree.root());
+        RunResult r = run_console_on(args, tree.roots());
         EXPECT_EQ(r.output, "");
         EXPECT_EQ(r.messages,
                   std::vector<std::string>{"pagelore: error: --json does not apply to --selftest"});
@@ -373,7 +373,7 @@ TEST_F(ConsoleJson, ManualsTopNamesOneLinerWorks) {
     std::string filter = command.substr(command.find("jq "));
 
     ScopedEnv env("HOME", json_home.path.c_str());
-    RunResult report = run_console_on({"--json", "-n", "100000"}, tree.root());
+    RunResult report = run_console_on({"--json", "-n", "100000"}, tree.roots());
     ProcessOptions options;
     options.input = report.output;
     ProcessResult r = run_process({"/bin/bash", "-c", "/usr/bin/" + filter}, options);

@@ -44,7 +44,7 @@ struct ConsoleFixture : ::testing::Test {
     }
     RunResult run(const std::vector<std::string>& args) {
         ScopedEnv env("HOME", home.path.c_str());
-        return run_console_on(args, tree.root());
+        return run_console_on(args, tree.roots());
     }
 };
 
@@ -189,7 +189,7 @@ TEST(Console, SelftestWithNothingInSwapIsStillOk) {
     tree.add_process(1, "init", "");
     TempDir tmp;
     ScopedEnv env("HOME", tmp.path.c_str());
-    RunResult r = run_console_on({"--selftest", "--trend"}, tree.root());
+    RunResult r = run_console_on({"--selftest", "--trend"}, tree.roots());
     EXPECT_EQ(r.output,
               "total swap in use by processes: 0 kB (0 processes using swap)\n"
               "selftest: ok (0 swap users, total 0 kB, cache " +
@@ -228,12 +228,12 @@ TEST(Console, UnwritableCacheIsSaidOnceAndFailsOnlyTheSelftest) {
         std::string cache = c.home + "/.cache/quarry/pagelore.cache";
         std::string said = "pagelore: error: cannot write trend cache " + cache + ": " + c.reason;
 
-        RunResult trend = run_console_on({"--trend"}, tree.root());
+        RunResult trend = run_console_on({"--trend"}, tree.roots());
         EXPECT_EQ(trend.output, total + "     7 holder                     64 kB new\n") << c.home;
         EXPECT_EQ(trend.messages, std::vector<std::string>{said});
         EXPECT_EQ(trend.status, 0);
 
-        RunResult selftest = run_console_on({"--selftest"}, tree.root());
+        RunResult selftest = run_console_on({"--selftest"}, tree.roots());
         EXPECT_EQ(selftest.output, total + "     7 holder                     64 kB\n") << c.home;
         EXPECT_EQ(selftest.messages, std::vector<std::string>{said});
         EXPECT_EQ(selftest.status, 1);
@@ -243,7 +243,7 @@ TEST(Console, UnwritableCacheIsSaidOnceAndFailsOnlyTheSelftest) {
 
 TEST(Console, UnreadableProcessTableIsStatusOneWithNoReport) {
     TempDir tmp;
-    RunResult r = run_console_on({"--trend"}, tmp / "missing");
+    RunResult r = run_console_on({"--trend"}, roots_at(tmp / "missing"));
     EXPECT_EQ(r.output, "");
     EXPECT_EQ(r.messages, std::vector<std::string>{"pagelore: /proc: No such file or directory"});
     EXPECT_EQ(r.status, 1);
@@ -261,9 +261,9 @@ TEST(Console, LoggingRunsWriteOneSampleEachAndOneShutdownAtExit) {
     TempDir tmp;
     std::string log = tmp / "logs/console.csv";
     int status = run_in_child([&] {
-        RunResult first = run_console_on({"--logging", log, "-n", "0"}, tree.root());
+        RunResult first = run_console_on({"--logging", log, "-n", "0"}, tree.roots());
         RunResult second =
-            run_console_on({"--logging=" + log, "--verbose", "--bogus"}, tree.root());
+            run_console_on({"--logging=" + log, "--verbose", "--bogus"}, tree.roots());
         bool ok = first.status == 0 && first.messages.empty() && second.status == 2 &&
                   second.messages ==
                       std::vector<std::string>{
@@ -285,7 +285,7 @@ TEST(Console, RefusedLogFileIsStatusTwoAndUntouched) {
     std::string log = tmp / "gui.csv";
     const std::string gui_file = "timestamp,app,event,mem_available_kb,mem_free_kb,swap_free_kb\n";
     write_text_file(log, gui_file);
-    RunResult r = run_console_on({"--logging", log}, tmp.path);
+    RunResult r = run_console_on({"--logging", log}, roots_at(tmp.path));
     EXPECT_EQ(r.output, "");
     EXPECT_EQ(r.messages,
               std::vector<std::string>{

@@ -179,13 +179,13 @@ TEST(MetricsCommand, TextfileHoldsTheTextWithModeForEveryReader) {
     TempDir out;
     write_text_file(out / "pagelore.prom", "stale\n");
     mode_t old_umask = umask(077);
-    RunResult written = run_metrics_on({"-n", "4", "--textfile", out.path + "/"}, tree.root());
+    RunResult written = run_metrics_on({"-n", "4", "--textfile", out.path + "/"}, tree.roots());
     umask(old_umask);
     EXPECT_EQ(written.status, 0);
     EXPECT_EQ(written.output, "");
     EXPECT_TRUE(written.messages.empty());
 
-    RunResult printed = run_metrics_on({"-n", "4"}, tree.root());
+    RunResult printed = run_metrics_on({"-n", "4"}, tree.roots());
     EXPECT_EQ(printed.status, 0);
     std::string file = read_text_file(out / "pagelore.prom");
     EXPECT_EQ(without_duration(file), without_duration(printed.output));
@@ -199,7 +199,7 @@ TEST(MetricsCommand, TextfileHoldsTheTextWithModeForEveryReader) {
 
 TEST(MetricsCommand, UnreadableProcessTableWritesNothing) {
     TempDir tmp;
-    RunResult r = run_metrics_on({"--textfile", tmp.path}, tmp / "missing");
+    RunResult r = run_metrics_on({"--textfile", tmp.path}, roots_at(tmp / "missing"));
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.output, "");
     EXPECT_EQ(r.messages, std::vector<std::string>{"pagelore: /proc: No such file or directory"});
@@ -249,7 +249,7 @@ TEST(MetricsCommand, PromtoolAcceptsTheOutput) {
     const std::string texts[] = {
         run_metrics_on({}, host.roots()).output,
         run_metrics_on({"--pss"}, host.roots()).output,
-        run_metrics_on({}, idle.root()).output,
+        run_metrics_on({}, idle.roots()).output,
         real.out,
     };
     for (const std::string& text : texts) {

@@ -38,7 +38,7 @@ struct PssFixture : ::testing::Test {
     void SetUp() override { add_sharing_processes(tree); }
     RunResult run(const std::vector<std::string>& args) {
         ScopedEnv env("HOME", home.path.c_str());
-        return run_console_on(args, tree.root());
+        return run_console_on(args, tree.roots());
     }
 };
 
@@ -173,7 +173,7 @@ struct SummaryHost {
         write_text_file(sys / "block/vda/size", "0\n");
     }
     std::string sys_root = sys.path;
-    RunResult summary() { return run_summary_on({}, tree.root(), sys_root); }
+    RunResult summary() { return run_summary_on({}, roots_at(tree.root(), sys_root)); }
 };
 
 const std::string full_summary[] = {
@@ -210,9 +210,9 @@ TEST(PssGroups, AZeroKilobyteGroupKeepsItsTrend) {
     const std::string head =
         "total proportional swap in use by processes: 0 kB (8 processes using swap)\n"
         "    pss kB  processes  change          name\n";
-    RunResult first = run_console_on({"--by", "name", "--pss", "--trend"}, tree.root());
+    RunResult first = run_console_on({"--by", "name", "--pss", "--trend"}, tree.roots());
     EXPECT_EQ(first.output, head + "         0          8  new             shared\n");
-    RunResult second = run_console_on({"--by", "name", "--pss", "--trend"}, tree.root());
+    RunResult second = run_console_on({"--by", "name", "--pss", "--trend"}, tree.roots());
     EXPECT_EQ(second.output, head + "         0          8  =               shared\n");
 }
 
@@ -355,13 +355,13 @@ TEST(Summary, NotHeldNeverGoesBelowZeroAndUnreadRollupsAreMarked) {
 
 TEST(Summary, UnreadableProcIsStatusOneAndWordsAreRefused) {
     TempDir tmp;
-    RunResult missing = run_summary_on({}, tmp / "missing", tmp.path);
+    RunResult missing = run_summary_on({}, roots_at(tmp / "missing", tmp.path));
     EXPECT_EQ(missing.output, "");
     EXPECT_EQ(missing.messages,
               std::vector<std::string>{"pagelore: /proc: No such file or directory"});
     EXPECT_EQ(missing.status, 1);
 
-    RunResult word = run_summary_on({"--pss"}, tmp.path, tmp.path);
+    RunResult word = run_summary_on({"--pss"}, roots_at(tmp.path, tmp.path));
     EXPECT_EQ(word.output, "");
     EXPECT_EQ(word.messages, std::vector<std::string>{"pagelore: unknown option --pss"});
     EXPECT_EQ(word.status, 2);

@@ -49,7 +49,7 @@ struct SummaryJsonHost {
         write_text_file(sys / "module/zswap/parameters/enabled", text);
     }
     RunResult run(const std::vector<std::string>& args) {
-        return run_summary_on(args, tree.root(), sys_root);
+        return run_summary_on(args, roots_at(tree.root(), sys_root));
     }
 };
 
@@ -284,11 +284,11 @@ TEST(SummaryJson, ZswapStateIsTheParametersAndItsSizesMeminfos) {
 
 TEST(SummaryJson, OtherWordsAndAnUnreadableProcAreRefused) {
     TempDir tmp;
-    RunResult word = run_summary_on({"--json", "--pss"}, tmp.path, tmp.path);
+    RunResult word = run_summary_on({"--json", "--pss"}, roots_at(tmp.path, tmp.path));
     EXPECT_EQ(word.output, "");
     EXPECT_EQ(word.messages, std::vector<std::string>{"pagelore: unknown option --pss"});
     EXPECT_EQ(word.status, 2);
-    RunResult missing = run_summary_on({"--json"}, tmp / "missing", tmp.path);
+    RunResult missing = run_summary_on({"--json"}, roots_at(tmp / "missing", tmp.path));
     EXPECT_EQ(missing.output, "");
     EXPECT_EQ(missing.status, 1);
 }

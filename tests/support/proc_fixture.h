@@ -3,11 +3,21 @@
 
 #include <string>
 
+#include "swap/host_roots.h"
 #include "tests/support/temp_dir.h"
+
+// The host's trees with the process table (and /sys) at fixture paths.
+inline HostRoots roots_at(const std::string& proc, const std::string& sys = "/sys") {
+    HostRoots roots;
+    roots.proc = proc;
+    roots.sys = sys;
+    return roots;
+}
 
 struct ProcTree {
     TempDir dir;
     const std::string& root() const { return dir.path; }
+    HostRoots roots() const { return roots_at(dir.path); }
 
     // <entry>/status with the given text.
     void add(const std::string& entry, const std::string& status_text);

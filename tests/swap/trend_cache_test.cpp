@@ -200,7 +200,7 @@ TEST(TrendCachePath, ComesFromHomeOrTmpAndIsNeverShortened) {
 static RunResult trend_run(const ProcTree& tree, const std::string& home,
                            std::vector<std::string> args) {
     ScopedEnv env("HOME", home.c_str());
-    return run_console_on(args, tree.root());
+    return run_console_on(args, tree.roots());
 }
 
 TEST(TrendAcrossRuns, MarksNewThenUnchangedThenTheChange) {
