@@ -80,14 +80,7 @@ bool read_at(int fd, std::uint64_t offset, std::size_t size, std::string& out) {
     constexpr auto last = static_cast<std::uint64_t>(std::numeric_limits<off_t>::max());
     if (offset > last || size > last - offset) return false;
     out.assign(size, '\0');
-    std::size_t got = 0;
-    while (got < size) {
-        const ssize_t n = pread(fd, &out[got], size - got, static_cast<off_t>(offset + got));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        got += static_cast<std::size_t>(n);
-    }
-    return true;
+    return read_exactly_at(fd, &out[0], size, static_cast<off_t>(offset));
 }
 
 // Whether the open regular file is the module built with this program: whole, so that dlopen

@@ -9,6 +9,7 @@
 #include "swap/line_format.h"
 #include "swap/metrics_text.h"
 #include "swap/holder_scan.h"
+#include "sys/decimal.h"
 #include "sys/link_guard.h"
 #include "sys/replace_file.h"
 
@@ -17,14 +18,9 @@ namespace {
 // Plain decimal digits only: a sign, blanks or a trailing letter are more likely a slip than
 // a wish for the atoi reading.
 bool parse_top_n(const std::string& text, int& top_n) {
-    if (text.empty() || text.size() > 4) return false;
-    int value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return false;
-        value = value * 10 + (c - '0');
-    }
-    if (value > metrics_max_top_n) return false;
-    top_n = value;
+    unsigned long long value = 0;
+    if (text.size() > 4 || !parse_digits(text, metrics_max_top_n, value)) return false;
+    top_n = static_cast<int>(value);
     return true;
 }
 

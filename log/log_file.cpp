@@ -9,15 +9,9 @@
 #include <cstring>
 
 #include "log/csv_header.h"
+#include "sys/fd_io.h"
 #include "sys/link_guard.h"
 #include "sys/make_parent_dirs.h"
-
-static ssize_t pread_retrying(int fd, char* buffer, std::size_t size, off_t at) {
-    ssize_t got;
-    do got = pread(fd, buffer, size, at);
-    while (got < 0 && errno == EINTR);
-    return got;
-}
 
 // Read-write, so a file we may not read is refused here instead of being taken for one
 // without a header. O_NOFOLLOW unless the last component was a link we may follow: a link
@@ -25,10 +19,7 @@ static ssize_t pread_retrying(int fd, char* buffer, std::size_t size, off_t at) 
 static int open_for_append(const std::string& path, bool is_link) {
     int flags = O_RDWR | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
     if (!is_link) flags |= O_NOFOLLOW;
-    int fd;
-    do fd = open(path.c_str(), flags, 0666);
-    while (fd < 0 && errno == EINTR);
-    return fd;
+    return open_path(path.c_str(), flags, 0666);
 }
 
 // Only a regular file is a log; it then goes back to blocking writes.
@@ -48,7 +39,7 @@ static void lock_log(int fd) {
 static LogOpen check_first_line(int fd, off_t size, const std::string& header, HeaderLine rule,
                                 std::string& pending, std::string& detail) {
     char first[4096];
-    ssize_t got = pread_retrying(fd, first, sizeof first, 0);
+    ssize_t got = read_some_at(fd, first, sizeof first, 0);
     if (got < 0) {
         detail = std::strerror(errno);
         return LogOpen::cannot_open;
@@ -65,7 +56,7 @@ static LogOpen check_first_line(int fd, off_t size, const std::string& header, H
         pending = header + "\n";
     } else {
         char last = '\n';
-        if (pread_retrying(fd, &last, 1, size - 1) == 1 && last != '\n') pending = "\n";
+        if (read_some_at(fd, &last, 1, size - 1) == 1 && last != '\n') pending = "\n";
     }
     return LogOpen::ok;
 }
@@ -101,9 +92,7 @@ LogOpen open_log_file(const std::string& path, const std::string& header, Header
 static bool write_whole(LogFile& log, const std::string& row, std::string& error) {
     std::string text = log.pending + row;
     if (text.empty()) return true;
-    ssize_t put;
-    do put = write(log.fd, text.data(), text.size());
-    while (put < 0 && errno == EINTR);
+    ssize_t put = write_once(log.fd, text.data(), text.size());
     if (put == static_cast<ssize_t>(text.size())) {
         log.pending.clear();
         return true;

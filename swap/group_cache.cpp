@@ -4,6 +4,7 @@
 #include "swap/trend_cache.h"
 #include "sys/decimal.h"
 #include "sys/fd_io.h"
+#include "sys/text_lines.h"
 
 namespace {
 
@@ -61,16 +62,13 @@ std::string group_cache_text(const std::vector<SwapGroup>& groups) {
 std::vector<SwapGroup> parse_group_cache(std::string_view text) {
     std::vector<SwapGroup> groups;
     SwapGroup g;
-    while (!text.empty() && groups.size() < group_cache_rows) {
-        std::size_t end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    for_each_line(text, [&](std::string_view line) {
         std::size_t pos = 0;
-        if (!scan_decimal_long(line, pos, g.held_kb) || g.held_kb < 0 || pos >= line.size() ||
-            line[pos] != ' ')
-            continue;
-        if (unescape(line.substr(pos + 1), g.key)) groups.push_back(g);
-    }
+        if (scan_decimal_long(line, pos, g.held_kb) && g.held_kb >= 0 && pos < line.size() &&
+            line[pos] == ' ' && unescape(line.substr(pos + 1), g.key))
+            groups.push_back(g);
+        return groups.size() < group_cache_rows;
+    });
     return groups;
 }
 

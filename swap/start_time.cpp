@@ -4,26 +4,10 @@
 
 #include <climits>
 
+#include "sys/decimal.h"
 #include "sys/fd_io.h"
 
-namespace {
-
-constexpr int start_time_field = 22;
-
-bool parse_decimal(std::string_view digits, long long& value) {
-    if (digits.empty()) return false;
-    long long result = 0;
-    for (char c : digits) {
-        if (c < '0' || c > '9') return false;
-        const int digit = c - '0';
-        if (result > (LLONG_MAX - digit) / 10) return false;
-        result = result * 10 + digit;
-    }
-    value = result;
-    return true;
-}
-
-}  // namespace
+static constexpr int start_time_field = 22;
 
 bool parse_start_time(std::string_view stat_text, long long& start_time) {
     const std::size_t close = stat_text.rfind(')');
@@ -35,8 +19,12 @@ bool parse_start_time(std::string_view stat_text, long long& start_time) {
         const std::size_t begin = pos + 1;
         std::size_t end = stat_text.find_first_of(" \n", begin);
         if (end == std::string_view::npos) end = stat_text.size();
-        if (field == start_time_field)
-            return parse_decimal(stat_text.substr(begin, end - begin), start_time);
+        if (field == start_time_field) {
+            unsigned long long value = 0;
+            if (!parse_digits(stat_text.substr(begin, end - begin), LLONG_MAX, value)) return false;
+            start_time = static_cast<long long>(value);
+            return true;
+        }
         pos = end;
     }
     return false;

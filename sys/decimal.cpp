@@ -34,6 +34,19 @@ bool scan_decimal_int(std::string_view text, std::size_t& pos, int& value) {
     return true;
 }
 
+bool parse_digits(std::string_view digits, unsigned long long max, unsigned long long& value) {
+    if (digits.empty()) return false;
+    unsigned long long result = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9') return false;
+        const unsigned digit = static_cast<unsigned>(c - '0');
+        if (digit > max || result > (max - digit) / 10) return false;
+        result = result * 10 + digit;
+    }
+    value = result;
+    return true;
+}
+
 int atoi_saturating(std::string_view text) {
     std::size_t pos = 0;
     int value = 0;

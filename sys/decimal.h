@@ -14,6 +14,10 @@ bool scan_decimal_long(std::string_view text, std::size_t& pos, long& value);
 // Like scan_decimal_long, saturated to the range of int.
 bool scan_decimal_int(std::string_view text, std::size_t& pos, int& value);
 
+// digits as a whole: only '0'..'9', at least one, no sign or blank, at most max. False, leaving
+// value alone, for anything else.
+bool parse_digits(std::string_view digits, unsigned long long max, unsigned long long& value);
+
 // atoi: the leading number of text, 0 when there is none; saturates at INT_MIN / INT_MAX.
 int atoi_saturating(std::string_view text);
 

@@ -12,11 +12,41 @@ int open_read_at(int dir_fd, const char* path, int extra_flags) {
     return fd;
 }
 
+int open_path(const char* path, int flags, mode_t mode) {
+    int fd;
+    do fd = open(path, flags, mode);
+    while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
 ssize_t read_some(int fd, char* buffer, std::size_t size) {
     ssize_t got;
     do got = read(fd, buffer, size);
     while (got < 0 && errno == EINTR);
     return got;
+}
+
+ssize_t read_some_at(int fd, char* buffer, std::size_t size, off_t offset) {
+    ssize_t got;
+    do got = pread(fd, buffer, size, offset);
+    while (got < 0 && errno == EINTR);
+    return got;
+}
+
+bool read_exactly_at(int fd, char* buffer, std::size_t size, off_t offset) {
+    for (std::size_t got = 0; got < size;) {
+        ssize_t n = read_some_at(fd, buffer + got, size - got, offset + static_cast<off_t>(got));
+        if (n <= 0) return false;
+        got += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+ssize_t write_once(int fd, const char* data, std::size_t size) {
+    ssize_t put;
+    do put = write(fd, data, size);
+    while (put < 0 && errno == EINTR);
+    return put;
 }
 
 bool write_all(int fd, const char* data, std::size_t size) {

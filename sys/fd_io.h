@@ -10,8 +10,22 @@
 // extra_flags are or-ed in (e.g. O_NONBLOCK so that a FIFO cannot block the open).
 int open_read_at(int dir_fd, const char* path, int extra_flags = 0);
 
+// Opens path (relative to the working directory) with flags and, where it creates, mode.
+// -1 with errno on failure.
+int open_path(const char* path, int flags, mode_t mode = 0);
+
 // One read of at most size bytes: the count, 0 at end of file, -1 with errno on error.
 ssize_t read_some(int fd, char* buffer, std::size_t size);
+
+// The same at offset, leaving the file offset alone.
+ssize_t read_some_at(int fd, char* buffer, std::size_t size, off_t offset);
+
+// size bytes at offset, all of them: false at end of file or on an error.
+bool read_exactly_at(int fd, char* buffer, std::size_t size, off_t offset);
+
+// One write of data, as write does it (the count, -1 with errno): for an appended row that
+// must reach the file in one piece or be known not to.
+ssize_t write_once(int fd, const char* data, std::size_t size);
 
 // Writes all of data. False with errno on the first failing write.
 bool write_all(int fd, const char* data, std::size_t size);

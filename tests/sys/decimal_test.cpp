@@ -88,3 +88,29 @@ TEST(Decimal, ScanStartsAtTheGivenPosition) {
 }
 
 }  // namespace
+
+TEST(Decimal, DigitsAreTakenWholeUpToTheirMaximum) {
+    struct Case {
+        const char* text;
+        unsigned long long max;
+        bool ok;
+        unsigned long long value;
+    } cases[] = {
+        {"0", 10, true, 0},
+        {"1000", 1000, true, 1000},
+        {"1001", 1000, false, 7},
+        {"9223372036854775807", 9223372036854775807ULL, true, 9223372036854775807ULL},
+        {"9223372036854775808", 9223372036854775807ULL, false, 7},
+        {"99999999999999999999999", ~0ULL, false, 7},
+        {"", 10, false, 7},
+        {"+1", 10, false, 7},
+        {" 1", 10, false, 7},
+        {"1x", 10, false, 7},
+        {"5", 3, false, 7},
+    };
+    for (const Case& c : cases) {
+        unsigned long long value = 7;
+        EXPECT_EQ(parse_digits(c.text, c.max, value), c.ok) << c.text;
+        EXPECT_EQ(value, c.value) << c.text;
+    }
+}
