@@ -24,6 +24,12 @@ const char* const lock_path = "/run/lock/pagelore-swap-fixture.lock";
 const char* const swap_dir = "/var/tmp";
 const std::string prefix = "pagelore-fx-";
 
+// This process's turn on the lock, which its fixtures share: the descriptor and how many hold it.
+int turn_fd = -1;
+int turn_users = 0;
+// Fixtures this process made, which tell their swap files and cgroups apart.
+int fixtures_made = 0;
+
 bool write_file(const std::string& path, const std::string& text) {
     int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
     if (fd < 0) return false;
@@ -51,6 +57,35 @@ bool memory_root(std::string& root, bool& v1) {
     root = "/sys/fs/cgroup";
     v1 = false;
     return true;
+}
+
+// The machine-wide turn; the first fixture of this process to take it gets first set, and
+// sweeps what interrupted runs left.
+bool take_turn(bool& first, std::string& why) {
+    first = turn_users == 0;
+    if (!first) {
+        ++turn_users;
+        return true;
+    }
+    int fd = open(lock_path, O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        why = std::string("cannot open ") + lock_path + ": " + std::strerror(errno);
+        return false;
+    }
+    if (flock(fd, LOCK_EX) != 0) {
+        why = std::string("cannot lock ") + lock_path + ": " + std::strerror(errno);
+        close(fd);
+        return false;
+    }
+    turn_fd = fd;
+    turn_users = 1;
+    return true;
+}
+
+void give_turn() {
+    if (--turn_users > 0) return;
+    close(turn_fd);
+    turn_fd = -1;
 }
 
 // What an interrupted run left: swap files of processes that are gone, empty cgroups.
@@ -130,14 +165,14 @@ bool SwapFixture::up(int count, int mb, std::string& why, int children) {
         why = "no memory cgroup to squeeze the holders into";
         return false;
     }
-    lock_fd = open(lock_path, O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (lock_fd < 0 || flock(lock_fd, LOCK_EX) != 0) {
-        why = std::string("cannot lock ") + lock_path + ": " + std::strerror(errno);
-        return false;
-    }
-    sweep_leftovers(root);
+    bool first = false;
+    if (!take_turn(first, why)) return false;
+    has_turn = true;
+    if (first) sweep_leftovers(root);
 
-    const std::string own = prefix + std::to_string(getpid());
+    const std::string own =
+        prefix + std::to_string(getpid()) + "-" + std::to_string(fixtures_made++);
+    if (tag.empty()) tag = std::to_string(getpid());
     const long long size = (static_cast<long long>(count) * (mb + 4) + 64) << 20;
     if (!make_swap_file(std::string(swap_dir) + "/" + own + ".swap", size, why)) return false;
     swap_file = std::string(swap_dir) + "/" + own + ".swap";
@@ -165,7 +200,7 @@ bool SwapFixture::up(int count, int mb, std::string& why, int children) {
     if (v1) write_file(cgroup_dir + "/memory.swappiness", "100");
 
     for (int i = 1; i <= count; ++i) {
-        std::string name = i == 2 ? "lab hold 2" : "lab-hold-" + std::to_string(i);
+        std::string name = i == 2 ? "lab " + tag + " 2" : "lab-" + tag + "-" + std::to_string(i);
         if (!start_holder(name, mb + (i - 1) % 4, children, why)) return false;
     }
     cgroup = cgroup_of(leaders.front(), v1);
@@ -254,8 +289,8 @@ void SwapFixture::down() {
         swapoff(swap_file.c_str());
         unlink(swap_file.c_str());
     }
-    if (lock_fd >= 0) close(lock_fd);
-    lock_fd = -1;
+    if (has_turn) give_turn();
+    has_turn = false;
 }
 
 SwapFixture::~SwapFixture() { down(); }

@@ -7,6 +7,7 @@
 
 #include "tests/support/run_process.h"
 #include "tests/support/swap_fixture.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -64,7 +65,8 @@ TEST(RealSwap, ChildrenShareTheirParentsSwappedPages) {
     long parent = kernel_vmswap(lab.holders[0].pid);
     EXPECT_GT(parent, 4 * 1024);
     for (const SwapHolder& child : lab.holders) {
-        EXPECT_EQ(child.name, "lab-hold-1");
+        EXPECT_EQ(read_text_file("/proc/" + std::to_string(child.pid) + "/comm"),
+                  lab.holders[0].name + "\n");
         EXPECT_GT(kernel_vmswap(child.pid), parent / 2) << child.pid;
     }
 }
