@@ -8,11 +8,14 @@
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/swap.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -23,6 +26,10 @@ namespace {
 const char* const lock_path = "/run/lock/pagelore-swap-fixture.lock";
 const char* const swap_dir = "/var/tmp";
 const std::string prefix = "pagelore-fx-";
+// The real-swap tests of a plain and a sanitizer suite under ctest -j at once keep the lock some
+// 20 s in all, and one waits as long; far longer means a fixture kept by hand (swap_lab) or one
+// that hangs.
+const double default_wait_seconds = 600;
 
 // This process's turn on the lock, which its fixtures share: the descriptor and how many hold it.
 int turn_fd = -1;
@@ -59,8 +66,38 @@ bool memory_root(std::string& root, bool& v1) {
     return true;
 }
 
-// The machine-wide turn; the first fixture of this process to take it gets first set, and
-// sweeps what interrupted runs left.
+double wait_seconds() {
+    const char* text = std::getenv("PAGELORE_SWAP_FIXTURE_WAIT");
+    if (!text || !*text) return default_wait_seconds;
+    char* end = nullptr;
+    double seconds = std::strtod(text, &end);
+    return *end == '\0' && seconds >= 0 ? seconds : default_wait_seconds;
+}
+
+// Who holds the lock on fd, as /proc/locks shows it: "another swap fixture, pid 12 (swap_lab)".
+std::string turn_holder(int fd) {
+    struct stat file;
+    std::string who = "another swap fixture";
+    if (fstat(fd, &file) != 0) return who;
+    char id[64];
+    std::snprintf(id, sizeof id, "%02x:%02x:%llu", major(file.st_dev), minor(file.st_dev),
+                  static_cast<unsigned long long>(file.st_ino));
+    std::istringstream locks(read_file("/proc/locks"));
+    std::string line;
+    while (std::getline(locks, line)) {
+        std::istringstream fields(line);
+        std::string number, kind, advisory, mode, pid, where;
+        fields >> number >> kind >> advisory >> mode >> pid >> where;
+        if (kind != "FLOCK" || where != id) continue;  // a waiter's line has "->" for its kind
+        std::string comm = read_file("/proc/" + pid + "/comm");
+        if (!comm.empty() && comm.back() == '\n') comm.pop_back();
+        return who + ", pid " + pid + (comm.empty() ? "" : " (" + comm + ")");
+    }
+    return who;
+}
+
+// The machine-wide turn, waited for with a bound; the first fixture of this process to take it
+// gets first set, and sweeps what interrupted runs left.
 bool take_turn(bool& first, std::string& why) {
     first = turn_users == 0;
     if (!first) {
@@ -72,10 +109,29 @@ bool take_turn(bool& first, std::string& why) {
         why = std::string("cannot open ") + lock_path + ": " + std::strerror(errno);
         return false;
     }
-    if (flock(fd, LOCK_EX) != 0) {
-        why = std::string("cannot lock ") + lock_path + ": " + std::strerror(errno);
-        close(fd);
-        return false;
+    const double seconds = wait_seconds();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    char bound[32];
+    std::snprintf(bound, sizeof bound, "%g s", seconds);
+    bool told = false;
+    while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR) continue;
+        if (errno != EWOULDBLOCK) {
+            why = std::string("cannot lock ") + lock_path + ": " + std::strerror(errno);
+            close(fd);
+            return false;
+        }
+        if (!told) {
+            std::fprintf(stderr, "swap fixture: waiting up to %s for %s to let go of %s\n", bound,
+                         turn_holder(fd).c_str(), lock_path);
+            told = true;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            why = turn_holder(fd) + " kept " + lock_path + " longer than " + bound;
+            close(fd);
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     turn_fd = fd;
     turn_users = 1;

@@ -21,8 +21,10 @@ struct SwapFixture {
     // count holders of about mb MiB each (mb, mb+1, ...), named "lab-TAG-N" except the second,
     // "lab TAG 2" (a name with blanks), which the kernel keeps whole for fewer than 100 holders;
     // with children > 0 each holder forks that many children after touching its pages, so that
-    // they share swapped pages. False with why set when this machine cannot (not root, no
-    // swapon, no memory cgroup).
+    // they share swapped pages. While another process's fixture has the turn it says so in one
+    // line on standard error and waits, at most PAGELORE_SWAP_FIXTURE_WAIT seconds (default
+    // 600). False with why set when this machine cannot (not root, no swapon, no memory cgroup)
+    // or the wait ran out.
     bool up(int count, int mb, std::string& why, int children = 0);
     ~SwapFixture();
 
