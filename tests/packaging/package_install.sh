@@ -4,10 +4,16 @@
 # the service writes them, then removed and purged. Nothing may be left: no unit, no link, no
 # enable state, no textfile; and a copy of the installed binary finds the installed module.
 # This changes the real dpkg database, so runs on one machine take turns (flock), and a
-# machine that already has pagelore, or a pagelore.prom, is left alone (skip).
+# machine that already has pagelore, or a pagelore.prom, is left alone (skip). It runs in CI
+# (CI=true) and where PAGELORE_TEST_PACKAGES=1 asks for it, on a machine to throw away.
 # Usage: package_install.sh PACKAGE_DIR (where package_test.sh built them)
 set -euo pipefail
 dir=$1
+if [[ ${CI:-} != true && ${PAGELORE_TEST_PACKAGES:-} != 1 ]]; then
+  echo "SKIP: installs and purges the packages in this machine's dpkg database;" \
+    "PAGELORE_TEST_PACKAGES=1 asks for that"
+  exit 77
+fi
 [[ $(id -u) == 0 ]] || { echo "SKIP: installing packages needs root"; exit 77; }
 for tool in apt-get dpkg-query systemctl deb-systemd-helper flock; do
   command -v "$tool" >/dev/null || { echo "SKIP: no $tool here"; exit 77; }

@@ -8,11 +8,14 @@
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/swap.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -23,6 +26,16 @@ namespace {
 const char* const lock_path = "/run/lock/pagelore-swap-fixture.lock";
 const char* const swap_dir = "/var/tmp";
 const std::string prefix = "pagelore-fx-";
+// The real-swap tests of a plain and a sanitizer suite under ctest -j at once keep the lock some
+// 20 s in all, and one waits as long; far longer means a fixture kept by hand (swap_lab) or one
+// that hangs.
+const double default_wait_seconds = 600;
+
+// This process's turn on the lock, which its fixtures share: the descriptor and how many hold it.
+int turn_fd = -1;
+int turn_users = 0;
+// Fixtures this process made, which tell their swap files and cgroups apart.
+int fixtures_made = 0;
 
 bool write_file(const std::string& path, const std::string& text) {
     int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
@@ -51,6 +64,84 @@ bool memory_root(std::string& root, bool& v1) {
     root = "/sys/fs/cgroup";
     v1 = false;
     return true;
+}
+
+double wait_seconds() {
+    const char* text = std::getenv("PAGELORE_SWAP_FIXTURE_WAIT");
+    if (!text || !*text) return default_wait_seconds;
+    char* end = nullptr;
+    double seconds = std::strtod(text, &end);
+    return *end == '\0' && seconds >= 0 ? seconds : default_wait_seconds;
+}
+
+// Who holds the lock on fd, as /proc/locks shows it: "another swap fixture, pid 12 (swap_lab)".
+std::string turn_holder(int fd) {
+    struct stat file;
+    std::string who = "another swap fixture";
+    if (fstat(fd, &file) != 0) return who;
+    char id[64];
+    std::snprintf(id, sizeof id, "%02x:%02x:%llu", major(file.st_dev), minor(file.st_dev),
+                  static_cast<unsigned long long>(file.st_ino));
+    std::istringstream locks(read_file("/proc/locks"));
+    std::string line;
+    while (std::getline(locks, line)) {
+        std::istringstream fields(line);
+        std::string number, kind, advisory, mode, pid, where;
+        fields >> number >> kind >> advisory >> mode >> pid >> where;
+        if (kind != "FLOCK" || where != id) continue;  // a waiter's line has "->" for its kind
+        std::string comm = read_file("/proc/" + pid + "/comm");
+        if (!comm.empty() && comm.back() == '\n') comm.pop_back();
+        return who + ", pid " + pid + (comm.empty() ? "" : " (" + comm + ")");
+    }
+    return who;
+}
+
+// The machine-wide turn, waited for with a bound; the first fixture of this process to take it
+// gets first set, and sweeps what interrupted runs left.
+bool take_turn(bool& first, std::string& why) {
+    first = turn_users == 0;
+    if (!first) {
+        ++turn_users;
+        return true;
+    }
+    int fd = open(lock_path, O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        why = std::string("cannot open ") + lock_path + ": " + std::strerror(errno);
+        return false;
+    }
+    const double seconds = wait_seconds();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    char bound[32];
+    std::snprintf(bound, sizeof bound, "%g s", seconds);
+    bool told = false;
+    while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR) continue;
+        if (errno != EWOULDBLOCK) {
+            why = std::string("cannot lock ") + lock_path + ": " + std::strerror(errno);
+            close(fd);
+            return false;
+        }
+        if (!told) {
+            std::fprintf(stderr, "swap fixture: waiting up to %s for %s to let go of %s\n", bound,
+                         turn_holder(fd).c_str(), lock_path);
+            told = true;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            why = turn_holder(fd) + " kept " + lock_path + " longer than " + bound;
+            close(fd);
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    turn_fd = fd;
+    turn_users = 1;
+    return true;
+}
+
+void give_turn() {
+    if (--turn_users > 0) return;
+    close(turn_fd);
+    turn_fd = -1;
 }
 
 // What an interrupted run left: swap files of processes that are gone, empty cgroups.
@@ -130,14 +221,14 @@ bool SwapFixture::up(int count, int mb, std::string& why, int children) {
         why = "no memory cgroup to squeeze the holders into";
         return false;
     }
-    lock_fd = open(lock_path, O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (lock_fd < 0 || flock(lock_fd, LOCK_EX) != 0) {
-        why = std::string("cannot lock ") + lock_path + ": " + std::strerror(errno);
-        return false;
-    }
-    sweep_leftovers(root);
+    bool first = false;
+    if (!take_turn(first, why)) return false;
+    has_turn = true;
+    if (first) sweep_leftovers(root);
 
-    const std::string own = prefix + std::to_string(getpid());
+    const std::string own =
+        prefix + std::to_string(getpid()) + "-" + std::to_string(fixtures_made++);
+    if (tag.empty()) tag = std::to_string(getpid());
     const long long size = (static_cast<long long>(count) * (mb + 4) + 64) << 20;
     if (!make_swap_file(std::string(swap_dir) + "/" + own + ".swap", size, why)) return false;
     swap_file = std::string(swap_dir) + "/" + own + ".swap";
@@ -165,7 +256,7 @@ bool SwapFixture::up(int count, int mb, std::string& why, int children) {
     if (v1) write_file(cgroup_dir + "/memory.swappiness", "100");
 
     for (int i = 1; i <= count; ++i) {
-        std::string name = i == 2 ? "lab hold 2" : "lab-hold-" + std::to_string(i);
+        std::string name = i == 2 ? "lab " + tag + " 2" : "lab-" + tag + "-" + std::to_string(i);
         if (!start_holder(name, mb + (i - 1) % 4, children, why)) return false;
     }
     cgroup = cgroup_of(leaders.front(), v1);
@@ -254,8 +345,8 @@ void SwapFixture::down() {
         swapoff(swap_file.c_str());
         unlink(swap_file.c_str());
     }
-    if (lock_fd >= 0) close(lock_fd);
-    lock_fd = -1;
+    if (has_turn) give_turn();
+    has_turn = false;
 }
 
 SwapFixture::~SwapFixture() { down(); }

@@ -2,7 +2,8 @@
 //   swap_lab COUNT MB [CHILDREN]
 // prints "pid name swap_kb" for every holder and then "ready", and holds them in swap until
 // SIGTERM, SIGINT or SIGHUP, when it removes everything again. Status 1 when this machine
-// cannot, with the reason on standard error.
+// cannot, with the reason on standard error. The holders have the names of a lab made by hand
+// ("lab-hold-N", "lab hold 2"), which no test's fixture gives its own.
 #include <signal.h>
 
 #include <cstdio>
@@ -21,6 +22,7 @@ int main(int argc, char** argv) {
     sigprocmask(SIG_BLOCK, &stop, nullptr);
 
     SwapFixture lab;
+    lab.tag = "hold";
     std::string why;
     if (!lab.up(std::atoi(argv[1]), std::atoi(argv[2]), why, argc > 3 ? std::atoi(argv[3]) : 0)) {
         std::fprintf(stderr, "swap_lab: %s\n", why.c_str());

@@ -1,6 +1,7 @@
 // The grouped views against real swap users: the swap fixture's holders and their children
 // share one memory cgroup; the real binary must sum their VmSwap per cgroup and name, and show
 // the charge the kernel keeps for the cgroup.
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -50,28 +51,30 @@ long vmswap_sum(const std::vector<SwapHolder>& holders, const std::string& name)
     return sum;
 }
 
-}  // namespace
-
-TEST(RealSwap, GroupViewsSumTheHoldersAndShowTheKernelsCharge) {
-    SwapFixture lab;
-    std::string why;
-    if (!lab.up(3, 32, why, 1))
-        GTEST_SKIP() << "this machine cannot put processes into swap: " << why;
-    ASSERT_EQ(lab.holders.size(), 6u);
+// The cgroup, name and user views of the real binary against what the kernel shows for the
+// fixture's holders, each a holder of the name "N" with one child; only rows of the fixture's
+// own cgroup and names are read, whatever else holds swap.
+void expect_group_views_of(const SwapFixture& lab) {
+    std::vector<std::string> names;
+    for (const SwapHolder& h : lab.holders)
+        if (std::find(names.begin(), names.end(), h.name) == names.end()) names.push_back(h.name);
+    ASSERT_EQ(names.size(), 3u);
+    ASSERT_NE(names[1].find(' '), std::string::npos) << names[1];
 
     long held_before = vmswap_sum(lab.holders, "");
-    long named_before = vmswap_sum(lab.holders, "lab hold 2");
+    std::vector<long> named_before, named_after;
+    for (const std::string& name : names) named_before.push_back(vmswap_sum(lab.holders, name));
     long charge_before = kernel_charge_kb(lab.cgroup_dir);
     ProcessResult cgroups =
         run_process({pagelore_binary(), "--logic", "run", "--by", "cgroup", "-n", "1000"});
-    ProcessResult names =
+    ProcessResult by_name =
         run_process({pagelore_binary(), "--logic", "run", "--by", "name", "-n", "1000"});
     ProcessResult users =
         run_process({pagelore_binary(), "--logic", "run", "--by", "user", "-n", "1000"});
     long held_after = vmswap_sum(lab.holders, "");
-    long named_after = vmswap_sum(lab.holders, "lab hold 2");
+    for (const std::string& name : names) named_after.push_back(vmswap_sum(lab.holders, name));
     long charge_after = kernel_charge_kb(lab.cgroup_dir);
-    for (const ProcessResult* r : {&cgroups, &names, &users}) {
+    for (const ProcessResult* r : {&cgroups, &by_name, &users}) {
         ASSERT_EQ(r->status, 0) << r->err;
         EXPECT_EQ(r->err, "");
     }
@@ -91,16 +94,45 @@ TEST(RealSwap, GroupViewsSumTheHoldersAndShowTheKernelsCharge) {
     EXPECT_LE(charged, high + high / 20) << cgroups.out;
     EXPECT_GT(group.held, charged * 3 / 2) << cgroups.out;
 
-    // A name with blanks is one key, all of it.
-    Row named = find_row(names.out, "lab hold 2", 23);
-    ASSERT_GE(named.held, 0) << names.out;
-    EXPECT_EQ(named.processes, 2);
-    EXPECT_GE(named.held, std::min(named_before, named_after));
-    EXPECT_LE(named.held, std::max(named_before, named_after));
+    // Each name is one key, all of it, also the one with blanks.
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        Row named = find_row(by_name.out, names[i], 23);
+        ASSERT_GE(named.held, 0) << "no row for " << names[i] << " in\n" << by_name.out;
+        EXPECT_EQ(named.processes, 2) << names[i] << " in\n" << by_name.out;
+        EXPECT_GE(named.held, std::min(named_before[i], named_after[i])) << names[i];
+        EXPECT_LE(named.held, std::max(named_before[i], named_after[i])) << names[i];
+    }
 
+    // Other processes of root's may hold swap too.
     Row root = find_row(users.out, "root", 23);
     EXPECT_GE(root.processes, 6) << users.out;
     EXPECT_GE(root.held, std::min(held_before, held_after)) << users.out;
+}
+
+}  // namespace
+
+TEST(RealSwap, GroupViewsSumTheHoldersAndShowTheKernelsCharge) {
+    SwapFixture lab;
+    std::string why;
+    if (!lab.up(3, 32, why, 1))
+        GTEST_SKIP() << "this machine cannot put processes into swap: " << why;
+    ASSERT_EQ(lab.holders.size(), 6u);
+    expect_group_views_of(lab);
+}
+
+// A second lab holds swap beside the fixture, its holders named as swap_lab and a lab made by
+// hand name theirs ("lab-hold-N", "lab hold 2"): the fixture's rows count none of them.
+TEST(RealSwap, GroupViewsCountOnlyTheFixturesHoldersBesideAnotherLab) {
+    SwapFixture lab;
+    std::string why;
+    if (!lab.up(3, 32, why, 1))
+        GTEST_SKIP() << "this machine cannot put processes into swap: " << why;
+    SwapFixture other;
+    other.tag = "hold";
+    ASSERT_TRUE(other.up(3, 32, why, 1)) << why;
+    for (const SwapHolder& h : other.holders) ASSERT_GT(kernel_vmswap(h.pid), 0) << h.name;
+    ASSERT_EQ(lab.holders.size(), 6u);
+    expect_group_views_of(lab);
 }
 
 // Inside a cgroup namespace rooted at the fixture's cgroup, the kernel names that cgroup "/",
