@@ -146,10 +146,9 @@ bool has(const std::vector<std::string>& args, const char* word) {
 
 bool has_trend(const std::vector<std::string>& args) { return has(args, "--trend"); }
 
-struct ConsoleJson : ::testing::Test {
+struct ConsoleJson : SchemaCheckedTest {
     ProcTree tree;
     TempDir text_home, json_home;
-    std::vector<std::string> documents;  // every document a test made, for the tools
 
     // The text run and the JSON run of the same options, each with a HOME of its own, so the
     // trend caches they keep can be compared. Returns both read back.
@@ -166,7 +165,7 @@ struct ConsoleJson : ::testing::Test {
         EXPECT_EQ(text.status, 0);
         EXPECT_EQ(json.status, 0);
         EXPECT_EQ(json.messages, text.messages);
-        documents.push_back(json.output);
+        keep(json.output);
         const bool pss = has(args, "--pss");
         return {read_text_report(text.output, pss),
                 read_json_report(json.output, has_trend(args), pss)};
@@ -192,7 +191,6 @@ TEST_F(ConsoleJson, ReportCarriesTheNumbersOfTheText) {
         EXPECT_EQ(json.total_kb, 7878);
         EXPECT_EQ(json.processes, 12);
     }
-    EXPECT_EQ(json_document_problems(documents), "");
 }
 
 // Both forms compare with the same previous run and leave the same cache for the next.
@@ -217,7 +215,6 @@ TEST_F(ConsoleJson, TrendMarksAndCacheFollowTheText) {
     EXPECT_EQ(marks, (std::vector<std::string>{"up 1000", "down 1500", "same 700", "new -1"}));
     EXPECT_EQ(cache(json_home), cache(text_home));
     EXPECT_EQ(cache(json_home), "10 1500\n11 1000\n12 700\n14 20\n");
-    EXPECT_EQ(json_document_problems(documents), "");
 }
 
 // Names are whatever bytes a process was given: every one arrives whole in the document as the
@@ -251,7 +248,6 @@ TEST_F(ConsoleJson, HostileNamesAreDataInTheReport) {
             whole.substr(0, std::min<std::size_t>(20, whole.find_first_of(" \t"))));
         EXPECT_EQ(text.rows[i].name, column + std::string(20 - column.size(), ' ')) << i;
     }
-    EXPECT_EQ(json_document_problems(documents), "");
 }
 
 TEST_F(ConsoleJson, JsonWithTheSelftestIsAUsageError) {
@@ -270,7 +266,9 @@ TEST_F(ConsoleJson, JsonWithTheSelftestIsAUsageError) {
 
 // Through the real binary: the views without a document refuse --json in one line, and the
 // report of the real kernel is a document the tools accept.
-TEST(ConsoleJsonBinary, RefusalsAndTheRealReport) {
+using ConsoleJsonBinary = SchemaCheckedTest;
+
+TEST_F(ConsoleJsonBinary, RefusalsAndTheRealReport) {
     TempDir home;
     ProcessOptions options;
     options.unset_env = {"DISPLAY"};
@@ -299,9 +297,8 @@ TEST(ConsoleJsonBinary, RefusalsAndTheRealReport) {
         run_process({pagelore_binary(), "--logic", "run", "--json", "-n", "1000"}, options);
     EXPECT_EQ(real.status, 0) << real.err;
     EXPECT_EQ(real.err, "");
-    Numbers numbers = read_json_report(real.out, false);
+    Numbers numbers = read_json_report(keep(real.out), false);
     EXPECT_LE(static_cast<long>(numbers.rows.size()), numbers.processes);
-    EXPECT_EQ(json_document_problems({real.out}), "");
 }
 
 // The schema is what makes a document wrong: each of these breaks one rule of the format.
@@ -368,7 +365,7 @@ TEST_F(ConsoleJson, ManualsTopNamesOneLinerWorks) {
     ScopedEnv env("HOME", json_home.path.c_str());
     RunResult report = run_console_on({"--json", "-n", "100000"}, tree.root());
     ProcessOptions options;
-    options.input = report.output;
+    options.input = keep(report.output);
     ProcessResult r = run_process({"/bin/bash", "-c", "/usr/bin/" + filter}, options);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "5500 kB\tworker\n5000 kB\tpostgres\n1100 kB\tcron\n") << filter;
@@ -399,7 +396,6 @@ TEST_F(ConsoleJson, PssRowsSayWhetherTheirNumberIsProportional) {
     EXPECT_EQ(read_text_file(json_home / ".cache/quarry/pagelore.pss.cache"),
               read_text_file(text_home / ".cache/quarry/pagelore.pss.cache"));
     EXPECT_FALSE(path_exists(json_home / ".cache/quarry/pagelore.cache"));
-    EXPECT_EQ(json_document_problems(documents), "");
 }
 
 namespace {
@@ -517,10 +513,9 @@ GroupNumbers read_json_groups(const std::string& document, const std::string& vi
 
 // A host for the grouped views: a process table, a cgroup v2 file system, and a HOME for each
 // form so that their caches can be compared.
-struct GroupJson : ::testing::Test {
+struct GroupJson : SchemaCheckedTest {
     ProcTree proc;
     TempDir cgroup, text_home, json_home;
-    std::vector<std::string> documents;
 
     void SetUp() override {
         write_text_file(cgroup / "cgroup.controllers", "memory\n");
@@ -545,7 +540,7 @@ struct GroupJson : ::testing::Test {
         EXPECT_EQ(text.status, 0);
         EXPECT_EQ(json.status, 0);
         EXPECT_EQ(json.messages, text.messages);
-        documents.push_back(json.output);
+        keep(json.output);
         const std::string key = args[1];
         const bool pss = has(args, "--pss");
         return {read_text_groups(text.output, key == "cgroup", has_trend(args), pss),
@@ -586,7 +581,6 @@ TEST_F(GroupJson, GroupViewsCarryTheNumbersOfTheText) {
     EXPECT_EQ(json.rows[1].charged_kb, -1);
     EXPECT_EQ(json.rows[3].key, "?");
     EXPECT_EQ(run_both({"--by", "name"}).second.rows[0].charged_kb, -2);
-    EXPECT_EQ(json_document_problems(documents), "");
 }
 
 TEST_F(GroupJson, GroupTrendAndCacheFollowTheText) {
@@ -611,7 +605,6 @@ TEST_F(GroupJson, GroupTrendAndCacheFollowTheText) {
 
     expect_same(run_both({"--by", "cgroup", "--trend"}));
     EXPECT_EQ(cache(json_home, "cgroup"), cache(text_home, "cgroup"));
-    EXPECT_EQ(json_document_problems(documents), "");
 }
 
 // --by with --pss: groups sum the proportional numbers; a group with any process that kept its
@@ -635,7 +628,6 @@ TEST_F(GroupJson, PssGroupsSayWhetherTheirSumIsProportional) {
                        (row.get("proportional")->boolean ? " proportional" : " VmSwap"));
     EXPECT_EQ(rows, (std::vector<std::string>{"web worker 2500 VmSwap", "nginx 2000 proportional",
                                               "postgres 1900 proportional", "? 50 VmSwap"}));
-    EXPECT_EQ(json_document_problems(documents), "");
 }
 
 // Keys are bytes too: names and cgroup paths arrive whole, as the strings they were, each
@@ -670,12 +662,11 @@ TEST_F(GroupJson, HostileKeysAreDataInTheGroupViews) {
             EXPECT_EQ(row->key, replace_invalid_utf8(raw)) << view << " " << i;
         }
     }
-    EXPECT_EQ(json_document_problems(documents), "");
 }
 
 // The real kernel: holders pushed into swap by the fixture show the same numbers in both forms
 // of two runs, wherever the kernel's own VmSwap did not move between them.
-TEST(ConsoleJsonBinary, RealSwapUsersCarryTheSameNumbers) {
+TEST_F(ConsoleJsonBinary, RealSwapUsersCarryTheSameNumbers) {
     SwapFixture lab;
     std::string why;
     if (!lab.up(3, 16, why)) GTEST_SKIP() << "this machine cannot put processes into swap: " << why;
@@ -692,7 +683,8 @@ TEST(ConsoleJsonBinary, RealSwapUsersCarryTheSameNumbers) {
     ASSERT_EQ(text.status, 0) << text.err;
     ASSERT_EQ(json.status, 0) << json.err;
     EXPECT_EQ(json.err, "");
-    Numbers from_text = read_text_report(text.out), from_json = read_json_report(json.out, true);
+    Numbers from_text = read_text_report(text.out),
+            from_json = read_json_report(keep(json.out), true);
     for (std::size_t i = 0; i < lab.holders.size(); ++i) {
         const SwapHolder& h = lab.holders[i];
         auto row_of = [&](const Numbers& n) {
@@ -725,7 +717,7 @@ TEST(ConsoleJsonBinary, RealSwapUsersCarryTheSameNumbers) {
         return found == n.rows.end() ? GroupRow() : *found;
     };
     GroupRow t = row_of(read_text_groups(by_text.out, true, false));
-    GroupRow j = row_of(read_json_groups(by_json.out, "cgroup", false));
+    GroupRow j = row_of(read_json_groups(keep(by_json.out), "cgroup", false));
     EXPECT_EQ(j.processes, 3) << by_json.out;
     EXPECT_EQ(t.processes, 3) << by_text.out;
     bool still = true;
@@ -741,7 +733,7 @@ TEST(ConsoleJsonBinary, RealSwapUsersCarryTheSameNumbers) {
     ProcessResult pss_json = run_process(
         {pagelore_binary(), "--logic", "run", "--pss", "--json", "-n", "100000"}, options);
     ASSERT_EQ(pss_json.status, 0) << pss_json.err;
-    Numbers pss_rows = read_json_report(pss_json.out, false, true);
+    Numbers pss_rows = read_json_report(keep(pss_json.out), false, true);
     Numbers pss_text_rows = read_text_report(pss_text.out, true);
     for (const SwapHolder& h : lab.holders) {
         auto row_of = [&](const Numbers& n) {
@@ -753,5 +745,4 @@ TEST(ConsoleJsonBinary, RealSwapUsersCarryTheSameNumbers) {
         EXPECT_EQ(row_of(pss_text_rows).proportional, 1) << h.name;
         EXPECT_GT(row_of(pss_rows).kb, 0) << h.name;
     }
-    EXPECT_EQ(json_document_problems({json.out, by_json.out, pss_json.out}), "");
 }
