@@ -117,7 +117,7 @@ RunResult run_metrics_on(const std::vector<std::string>& args, const HostRoots& 
     std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
 
     std::string text;
-    format_metrics(text, entries, total_kb, settings.top_n, took.count(), settings.pss);
+    format_metrics(text, entries, total_kb, settings.top_n, took.count(), settings.pss, roots);
     for (GroupKey key : {GroupKey::cgroup, GroupKey::user, GroupKey::name})
         format_group_metrics(text, group_holders(entries, key, roots), key, settings.top_n);
     if (settings.textfile_dir.empty()) {

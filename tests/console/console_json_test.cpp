@@ -218,36 +218,46 @@ TEST_F(ConsoleJson, TrendMarksAndCacheFollowTheText) {
 }
 
 // Names are whatever bytes a process was given: every one arrives whole in the document as the
-// string it was, each stray byte as U+FFFD, while the text masks its column of the first word.
+// string it was, each stray byte as U+FFFD, while the text masks its column of the first word
+// as the status file writes it.
 TEST_F(ConsoleJson, HostileNamesAreDataInTheReport) {
-    const std::vector<std::string> names = {
-        "\"quoted\"",
-        "back\\slash\\",
-        "kernel\\nnewline",  // the kernel writes a newline in a name as \n
-        "\x02"
-        "bell\a\x01\x1f\b",
-        "\x1b[2J\x1b]0;title\x07",
-        "del\x7f\xC2\x9B",
-        "bad\xff\xfe\x80",
-        "cut\xE2\x96",
-        "\xE2\x96\xB2\xE6\x97\xA5\xF0\x9F\x90\xA7",
-        "Web Content\t\"x\"",
-        std::string(255, 'y'),
-        std::string(254, 'z') + "\xC3\xA9",  // the scan keeps 255 bytes: half the last letter
+    struct Name {
+        std::string status;  // as the status file writes it
+        std::string given;   // the name the process was given, where the two differ
+    };
+    const std::vector<Name> names = {
+        {"\"quoted\"", ""},
+        {"back\\slash\\", ""},  // lone backslashes: no kernel writes them, they stay
+        {"kernel\\nnewline", "kernel\nnewline"},  // the kernel writes a newline as \n
+        {"two\\\\back\\\\\\n", "two\\back\\\n"},  // and a backslash as two
+        {"\x02"
+         "bell\a\x01\x1f\b",
+         ""},
+        {"\x1b[2J\x1b]0;title\x07", ""},
+        {"del\x7f\xC2\x9B", ""},
+        {"bad\xff\xfe\x80", ""},
+        {"cut\xE2\x96", ""},
+        {"\xE2\x96\xB2\xE6\x97\xA5\xF0\x9F\x90\xA7", ""},
+        {"a\xE2\x80\xAEtxt.exe", ""},
+        {"Web Content\t\"x\"", ""},
+        {std::string(255, 'y'), ""},
+        {std::string(254, 'z') + "\xC3\xA9", ""},  // the scan keeps 255 bytes: half the last letter
     };
     for (std::size_t i = 0; i < names.size(); ++i)
-        tree.add_process(static_cast<int>(500 + i), names[i], std::to_string(1000 - i));
+        tree.add_process(static_cast<int>(500 + i), names[i].status, std::to_string(1000 - i));
     auto [text, json] = run_both({"--trend", "-n", "50"});
     EXPECT_EQ(json, text);
     ASSERT_EQ(json.rows.size(), names.size());
     for (std::size_t i = 0; i < names.size(); ++i) {
         // The document has the whole name, the text the first word.
-        std::string whole = names[i].substr(0, 255);
-        EXPECT_EQ(json.rows[i].name, replace_invalid_utf8(whole)) << i;
+        const std::string& given = names[i].given.empty() ? names[i].status : names[i].given;
+        EXPECT_EQ(json.rows[i].name, replace_invalid_utf8(given.substr(0, 255))) << i;
+        std::string whole = names[i].status.substr(0, 255);
         std::string column = mask_control_bytes(
             whole.substr(0, std::min<std::size_t>(20, whole.find_first_of(" \t"))));
         EXPECT_EQ(text.rows[i].name, column + std::string(20 - column.size(), ' ')) << i;
     }
+    EXPECT_EQ(text.rows[10].name, "a?txt.exe" + std::string(11, ' '));
 }
 
 TEST_F(ConsoleJson, JsonWithTheSelftestIsAUsageError) {
