@@ -340,6 +340,9 @@ TEST(JsonSchema, RefusesWhatTheFormatForbids) {
             R"("user","pss":false,"trend":true,"total_kb":5,"processes":1,"rows":[{"key":"a","held_kb":5,"processes":1,"previous_kb":7,"mark":"gone"}]})",
         groups +
             R"("user","pss":false,"trend":false,"total_kb":5,"processes":1,"rows":[{"key":"a","held_kb":5,"processes":1,"pid":1}]})",
+        head +
+            R"("trend":false,"total_kb":0,"processes":1,"rows":[{"pid":1,"name":"a","swap_kb":0}]})",
+        R"({"version":1,"view":"process","pss":true,"not_proportional":1,"trend":false,"total_kb":0,"processes":1,"rows":[{"pid":1,"name":"a","swap_kb":0,"proportional":false}]})",
     };
     const std::string problems = json_document_problems(wrong);
     for (std::size_t i = 0; i < wrong.size(); ++i)
@@ -350,7 +353,8 @@ TEST(JsonSchema, RefusesWhatTheFormatForbids) {
             {head + R"("trend":false,"total_kb":5,"processes":1,"rows":[)" + good_row + "]}",
              R"({"version":1,"view":"user","pss":true,"not_proportional":1,"trend":false,"total_kb":5,"processes":1,"rows":[{"key":"a","held_kb":5,"processes":1,"proportional":false}]})",
              groups +
-                 R"("cgroup","pss":false,"trend":true,"total_kb":5,"processes":1,"rows":[{"key":"/a","held_kb":0,"processes":0,"charged_kb":null,"previous_kb":7,"mark":"gone"}]})"}),
+                 R"("cgroup","pss":false,"trend":true,"total_kb":5,"processes":1,"rows":[{"key":"/a","held_kb":0,"processes":0,"charged_kb":null,"previous_kb":7,"mark":"gone"}]})",
+             R"({"version":1,"view":"process","pss":true,"not_proportional":0,"trend":false,"total_kb":0,"processes":1,"rows":[{"pid":1,"name":"a","swap_kb":0,"proportional":true}]})"}),
         "");
 }
 
@@ -406,6 +410,32 @@ TEST_F(ConsoleJson, PssRowsSayWhetherTheirNumberIsProportional) {
     EXPECT_EQ(read_text_file(json_home / ".cache/quarry/pagelore.pss.cache"),
               read_text_file(text_home / ".cache/quarry/pagelore.pss.cache"));
     EXPECT_FALSE(path_exists(json_home / ".cache/quarry/pagelore.cache"));
+}
+
+// A process whose share of its swapped pages rounds down to 0 kB of SwapPss still holds swap:
+// under --pss its row and its group's carry 0, in the text and in documents the schema takes.
+TEST_F(ConsoleJson, PssRowOfNoWholeKilobyteIsStillARow) {
+    tree.add_process(100, "parent", "4000");
+    tree.add_process(101, "child", "3");
+    tree.add_rollup(100, 3900);
+    tree.add_rollup(101, 0);
+    auto [text, json] = run_both({"--pss", "--trend"});
+    EXPECT_EQ(json, text);
+    ASSERT_EQ(json.rows.size(), 2u);
+    EXPECT_EQ(json.rows[1].pid, 101);
+    EXPECT_EQ(json.rows[1].kb, 0);
+    EXPECT_EQ(json.rows[1].proportional, 1);
+    auto [again_text, again] = run_both({"--pss", "--trend"});
+    EXPECT_EQ(again, again_text);
+    EXPECT_EQ(again.rows[1].mark, "same");
+    EXPECT_EQ(again.rows[1].previous_kb, 0);
+
+    ScopedEnv env("HOME", json_home.path.c_str());
+    RunResult by_name = run_console_on({"--by", "name", "--pss", "--json"}, tree.root());
+    EXPECT_EQ(by_name.status, 0);
+    EXPECT_NE(keep(by_name.output).find(R"({"key":"child","held_kb":0,"processes":1,)"),
+              std::string::npos)
+        << by_name.output;
 }
 
 namespace {
