@@ -93,7 +93,8 @@ RunResult run_metrics_on(const std::vector<std::string>& args, const HostRoots& 
     if (!scan_holders(roots, true, scan)) return proc_failed(result);
 
     std::string text;
-    format_metrics(text, scan.entries, scan.total_kb, settings.top_n, scan.seconds, settings.pss);
+    format_metrics(text, scan.entries, scan.total_kb, settings.top_n, scan.seconds, settings.pss,
+                   roots);
     for (GroupKey key : {GroupKey::cgroup, GroupKey::user, GroupKey::name})
         format_group_metrics(text, group_holders(scan.entries, key, roots), key, settings.top_n);
     if (settings.textfile_dir.empty()) {

@@ -1,9 +1,10 @@
 // The metrics exposition of arbitrary processes (pid, kB and a name of any bytes), read back
 // by a small exposition reader: every line ends in a newline, the text is well-formed UTF-8
 // without control bytes, and each series gives back its pid, its kB in bytes and its name as
-// a plain model of the label rule shows it. A name that is well-formed UTF-8 without control
-// characters comes back exactly. Odd pids have no proportional number, even ones a third of
-// their kB: the proportional series (when asked for) and sum follow from that.
+// a plain model of the label rule shows it, once the kernel's escaping is undone. A label of
+// a name that is well-formed UTF-8 without control characters gives it back exactly. Odd pids
+// have no proportional number, even ones a third of their kB: the proportional series (when
+// asked for) and sum follow from that.
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -13,6 +14,7 @@
 
 #include "fuzz/fuzz_check.h"
 #include "swap/metrics_text.h"
+#include "swap/task_name.h"
 
 namespace {
 
@@ -155,8 +157,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::memcpy(e.name, name.c_str(), name.size() + 1);
         e.pss_kb = e.pid % 2 == 0 && e.swap_kb >= 0 ? e.swap_kb / 3 : -1;
         entries.push_back(e);
-        expected.emplace_back(e.pid, model_label(name), bytes_of(e.swap_kb));
-        if (e.pss_kb >= 0) expected_pss.emplace_back(e.pid, model_label(name), bytes_of(e.pss_kb));
+        // No process table to read the names again from: each series has the entry's own name,
+        // with the kernel's escaping undone.
+        const std::string label = model_label(unescape_task_name(name));
+        expected.emplace_back(e.pid, label, bytes_of(e.swap_kb));
+        if (e.pss_kb >= 0) expected_pss.emplace_back(e.pid, label, bytes_of(e.pss_kb));
     }
     const size_t count = entries.size();
 
@@ -176,8 +181,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string out;
     const uint8_t choice = in.byte();
     const bool pss = choice & 2;
+    HostRoots no_table;
+    no_table.proc = "";
     format_metrics(out, entries, total_kb, static_cast<int>(choice & 1 ? count : count + 5), 0.5,
-                   pss);
+                   pss, no_table);
     FUZZ_CHECK(!out.empty() && out.back() == '\n');
     // A saturated sum of mixed signs depends on the order: the sum runs in the ranked order.
     for (const SwapEntry& e : entries)

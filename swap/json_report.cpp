@@ -1,8 +1,10 @@
 #include "swap/json_report.h"
 
+#include "swap/holder_names.h"
 #include "swap/json_writer.h"
 #include "swap/report.h"
 #include "swap/swap_pss.h"
+#include "swap/task_name.h"
 
 namespace {
 
@@ -141,7 +143,7 @@ void format_report_json(std::string& out, std::vector<SwapEntry>& entries, long 
                         const HostRoots& roots) {
     std::size_t count = prepare_report_rows(entries, rows.top_n, rows.trend, cache_path);
     const std::vector<SwapEntry> shown_entries(entries.begin(), entries.begin() + count);
-    std::vector<std::string> names = read_group_keys(shown_entries, GroupKey::name, roots, false);
+    const std::vector<std::string> names = read_holder_names(shown_entries, roots);
     JsonWriter json;
     begin_document(json, "process", total_kb, entries.size());
     begin_rows(json, rows, pss_unread_count(entries));
@@ -149,8 +151,7 @@ void format_report_json(std::string& out, std::vector<SwapEntry>& entries, long 
         const SwapEntry& e = entries[i];
         json.begin_object();
         json.member("pid", e.pid);
-        const std::string& name = names[i] == vanished_key ? std::string(e.name) : names[i];
-        json.member("name", std::string_view(name).substr(0, sizeof e.name - 1));
+        json.member("name", names[i]);
         json.member("swap_kb", e.swap_kb);
         if (rows.proportional) json.member_bool("proportional", e.pss_kb >= 0);
         if (rows.trend) trend_members(json, e.prev_kb, mark_against(e.swap_kb, e.prev_kb));
@@ -170,11 +171,12 @@ void format_group_report_json(std::string& out, const std::vector<SwapGroup>& gr
     for (const SwapGroup* row : shown_groups(groups, rows.top_n)) {
         const SwapGroup& g = *row;
         json.begin_object();
+        // A name as the process was given it; the text report shows the kernel's bytes.
         json.key("key");
         if (g.key == vanished_key)
             json.null();
         else
-            json.string(g.key);
+            json.string(key == GroupKey::name ? unescape_task_name(g.key) : g.key);
         json.member("held_kb", g.held_kb);
         json.member("processes", static_cast<long long>(g.processes));
         if (key == GroupKey::cgroup) json.member_or_null("charged_kb", g.charged_kb);

@@ -23,15 +23,16 @@ struct JsonRows {
 
 // The report of format_report as one JSON document and a newline, appended to out: ranks
 // entries in place and looks up the trend of the rows shown exactly as format_report does.
-// Each row's name is the whole Name: value (at most 255 bytes), read again from the status
-// file under roots.proc for the rows shown; the scan's first word where that read fails.
+// Each row's name is the whole name the process was given, read again from the status file
+// under roots.proc for the rows shown (see read_holder_names).
 void format_report_json(std::string& out, std::vector<SwapEntry>& entries, long total_kb,
                         const JsonRows& rows, const std::string& cache_path,
                         const HostRoots& roots);
 
 // The grouped report of format_group_report as one JSON document and a newline: up to top_n
-// of the ranked groups (gone ones included), each with its key, numbers and, with trend, the
-// previous number and mark.
+// of the ranked groups (gone ones included), each with its key (a name with the kernel's
+// escaping undone, see unescape_task_name), numbers and, with trend, the previous number and
+// mark.
 void format_group_report_json(std::string& out, const std::vector<SwapGroup>& groups, long total_kb,
                               std::size_t processes, GroupKey key, const JsonRows& rows);
 

@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstring>
 #include <unordered_map>
 
+#include "swap/holder_names.h"
 #include "swap/line_format.h"
 #include "swap/report.h"
 #include "swap/swap_pss.h"
+#include "swap/task_name.h"
 #include "sys/decimal.h"
 #include "sys/display_text.h"
 
@@ -40,21 +41,27 @@ static void append_family(std::string& out, const char* name, const char* help) 
     append_format(out, "# HELP %s %s\n# TYPE %s gauge\n", name, help, name);
 }
 
-static void append_process_series(std::string& out, const char* family, const SwapEntry& e,
-                                  long kb) {
-    out += std::string(family) + "{pid=\"" + std::to_string(e.pid) + "\",name=\"" +
-           metrics_label_value(std::string_view(e.name, strnlen(e.name, sizeof e.name))) + "\"} " +
-           std::to_string(kb_to_bytes(kb)) + "\n";
+// One series for each of the first count entries, named as the name family names them, so
+// that the two can be joined on the label.
+static void append_process_series(std::string& out, const char* family,
+                                  const std::vector<SwapEntry>& entries, std::size_t count,
+                                  bool proportional, const HostRoots& roots) {
+    const std::vector<SwapEntry> shown(entries.begin(), entries.begin() + count);
+    const std::vector<std::string> names = read_holder_names(shown, roots);
+    for (std::size_t i = 0; i < count; ++i)
+        out += std::string(family) + "{pid=\"" + std::to_string(shown[i].pid) + "\",name=\"" +
+               metrics_label_value(names[i]) + "\"} " +
+               std::to_string(kb_to_bytes(proportional ? shown[i].pss_kb : shown[i].swap_kb)) +
+               "\n";
 }
 
 void format_metrics(std::string& out, std::vector<SwapEntry>& entries, long total_kb, int top_n,
-                    double scan_seconds, bool pss) {
+                    double scan_seconds, bool pss, const HostRoots& roots) {
     rank_entries(entries);
     append_family(out, "pagelore_process_swap_bytes",
                   "Swap in use by one process, for the largest users only.");
-    std::size_t rows = shown_rows(top_n, entries.size());
-    for (std::size_t i = 0; i < rows; ++i)
-        append_process_series(out, "pagelore_process_swap_bytes", entries[i], entries[i].swap_kb);
+    append_process_series(out, "pagelore_process_swap_bytes", entries,
+                          shown_rows(top_n, entries.size()), false, roots);
     if (pss) {
         append_family(out, "pagelore_process_swap_pss_bytes",
                       "Proportional swap (SwapPss) of one process, for the largest users only.");
@@ -63,8 +70,8 @@ void format_metrics(std::string& out, std::vector<SwapEntry>& entries, long tota
             if (e.pss_kb >= 0) read.push_back(e);
         std::sort(read.begin(), read.end(),
                   [](const SwapEntry& a, const SwapEntry& b) { return a.pss_kb > b.pss_kb; });
-        for (std::size_t i = 0; i < shown_rows(top_n, read.size()); ++i)
-            append_process_series(out, "pagelore_process_swap_pss_bytes", read[i], read[i].pss_kb);
+        append_process_series(out, "pagelore_process_swap_pss_bytes", read,
+                              shown_rows(top_n, read.size()), true, roots);
     }
     append_family(out, "pagelore_swap_processes", "Processes with at least 1 kB in swap.");
     append_format(out, "pagelore_swap_processes %zu\n", entries.size());
@@ -87,7 +94,10 @@ void format_group_metrics(std::string& out, const std::vector<SwapGroup>& groups
     std::vector<SwapGroup> series;
     std::unordered_map<std::string, std::size_t> index;
     for (const SwapGroup& g : groups) {
-        auto found = index.emplace(metrics_label_value(g.key), series.size());
+        // A name as the process was given it, as the process family carries it.
+        auto found = index.emplace(
+            metrics_label_value(key == GroupKey::name ? unescape_task_name(g.key) : g.key),
+            series.size());
         if (found.second) {
             series.emplace_back();
             series.back().key = found.first->first;

@@ -21,14 +21,16 @@ std::string metrics_label_value(std::string_view name);
 // most proportional swap (those whose pss_kb was read); then pagelore_swap_processes,
 // pagelore_processes_swap_bytes (total_kb in bytes), pagelore_processes_swap_proportional_bytes
 // (proportional_total_kb) and pagelore_scan_duration_seconds. kB values become bytes,
-// saturating instead of overflowing.
+// saturating instead of overflowing. A series' name is the whole name of its process, read
+// again under roots.proc (see read_holder_names), as pagelore_name_swap_bytes names it.
 void format_metrics(std::string& out, std::vector<SwapEntry>& entries, long total_kb, int top_n,
-                    double scan_seconds, bool pss = false);
+                    double scan_seconds, bool pss, const HostRoots& roots);
 
 // Appends the families of one grouped view, each with its HELP and TYPE lines and a series
 // for each of the top_n largest groups: pagelore_cgroup_swap_bytes and
 // pagelore_cgroup_swap_charged_bytes (only where the charge is known) for GroupKey::cgroup,
-// pagelore_user_swap_bytes or pagelore_name_swap_bytes. Groups whose keys become the same
-// label value are one series, with their figures summed.
+// pagelore_user_swap_bytes or pagelore_name_swap_bytes (the name with the kernel's escaping
+// undone, see unescape_task_name). Groups whose keys become the same label value are one
+// series, with their figures summed.
 void format_group_metrics(std::string& out, const std::vector<SwapGroup>& groups, GroupKey key,
                           int top_n);

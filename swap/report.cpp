@@ -14,7 +14,9 @@ void rank_entries(std::vector<SwapEntry>& entries) {
 }
 
 // The name column shows the first 20 bytes; they are masked after cutting, so a character cut
-// in half cannot leave a raw C1 byte behind.
+// in half cannot leave a raw C1 byte behind. A bidirectional control that the cut splits is
+// no longer one (its continuation bytes become '?'); a whole one becomes a single '?', so the
+// column never grows past the 20 bytes it was cut to.
 static std::string name_column(const SwapEntry& e) {
     return mask_control_bytes(std::string(e.name, strnlen(e.name, 20)));
 }

@@ -39,6 +39,14 @@ char ascii_arrow(std::string_view text, std::size_t i, std::size_t length) {
     return 0;
 }
 
+// Whether the well-formed sequence of length at i is U+202A..U+202E or U+2066..U+2069.
+bool bidi_control(std::string_view text, std::size_t i, std::size_t length) {
+    if (length != 3 || byte_at(text, i) != 0xE2) return false;
+    const unsigned char second = byte_at(text, i + 1), third = byte_at(text, i + 2);
+    return (second == 0x80 && third >= 0xAA && third <= 0xAE) ||
+           (second == 0x81 && third >= 0xA6 && third <= 0xA9);
+}
+
 }  // namespace
 
 std::size_t utf8_sequence_length(std::string_view text, std::size_t i) {
@@ -89,6 +97,8 @@ std::string display_text(std::string_view text, const DisplayTextRules& rules) {
         const char arrow = rules.ascii_arrows ? ascii_arrow(text, i, length) : 0;
         if (arrow)
             out += arrow;
+        else if (rules.mask_bidi_controls && rules.keep_utf8 && bidi_control(text, i, length))
+            out += '?';
         else if (c1_control || !rules.keep_utf8)
             out.append(length, '?');
         else

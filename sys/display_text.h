@@ -22,6 +22,10 @@ struct DisplayTextRules {
     // Bytes A0..FF outside a well-formed sequence pass as they are (a terminal shows them as
     // it likes); false: they become '?', so that the text stays valid UTF-8.
     bool keep_stray_high_bytes = false;
+    // The Unicode bidirectional embeddings, overrides and isolates (U+202A..U+202E and
+    // U+2066..U+2069) become one '?' each: a terminal would lay out the rest of the line
+    // backwards from one of them.
+    bool mask_bidi_controls = false;
     // "ESC [" up to and including the next letter (or the end) is left out.
     bool drop_escape_sequences = false;
     // The trend arrows U+25B2 and U+25BC become '^' and 'v'.

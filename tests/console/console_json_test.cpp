@@ -153,10 +153,9 @@ bool has(const std::vector<std::string>& args, const char* word) {
 
 bool has_trend(const std::vector<std::string>& args) { return has(args, "--trend"); }
 
-struct ConsoleJson : ::testing::Test {
+struct ConsoleJson : SchemaCheckedTest {
     ProcTree tree;
     TempDir text_home, json_home;
-    std::vector<std::string> documents;  // every document a test made, for the tools
 
     // The text run and the JSON run of the same options, each with a HOME of its own, so the
     // trend caches they keep can be compared. Returns both read back.
@@ -173,7 +172,7 @@ struct ConsoleJson : ::testing::Test {
         EXPECT_EQ(text.status, 0);
         EXPECT_EQ(json.status, 0);
         EXPECT_EQ(json.messages, text.messages);
-        documents.push_back(json.output);
+        keep(json.output);
         const bool pss = has(args, "--pss");
         return {read_text_report(text.output, pss),
                 read_json_report(json.output, has_trend(args), pss)};
@@ -199,7 +198,6 @@ TEST_F(ConsoleJson, ReportCarriesTheNumbersOfTheText) {
         EXPECT_EQ(json.total_kb, 7878);
         EXPECT_EQ(json.processes, 12);
     }
-    EXPECT_EQ(json_document_problems(documents), "");
 }
 
 // Both forms compare with the same previous run and leave the same cache for the next.
@@ -224,41 +222,49 @@ TEST_F(ConsoleJson, TrendMarksAndCacheFollowTheText) {
     EXPECT_EQ(marks, (std::vector<std::string>{"up 1000", "down 1500", "same 700", "new -1"}));
     EXPECT_EQ(cache(json_home), cache(text_home));
     EXPECT_EQ(cache(json_home), "10 1500\n11 1000\n12 700\n14 20\n");
-    EXPECT_EQ(json_document_problems(documents), "");
 }
 
 // Names are whatever bytes a process was given: every one arrives whole in the document as the
-// string it was, each stray byte as U+FFFD, while the text masks its column of the first word.
+// string it was, each stray byte as U+FFFD, while the text masks its column of the first word
+// as the status file writes it.
 TEST_F(ConsoleJson, HostileNamesAreDataInTheReport) {
-    const std::vector<std::string> names = {
-        "\"quoted\"",
-        "back\\slash\\",
-        "kernel\\nnewline",  // the kernel writes a newline in a name as \n
-        "\x02"
-        "bell\a\x01\x1f\b",
-        "\x1b[2J\x1b]0;title\x07",
-        "del\x7f\xC2\x9B",
-        "bad\xff\xfe\x80",
-        "cut\xE2\x96",
-        "\xE2\x96\xB2\xE6\x97\xA5\xF0\x9F\x90\xA7",
-        "Web Content\t\"x\"",
-        std::string(255, 'y'),
-        std::string(254, 'z') + "\xC3\xA9",  // the scan keeps 255 bytes: half the last letter
+    struct Name {
+        std::string status;  // as the status file writes it
+        std::string given;   // the name the process was given, where the two differ
+    };
+    const std::vector<Name> names = {
+        {"\"quoted\"", ""},
+        {"back\\slash\\", ""},  // lone backslashes: no kernel writes them, they stay
+        {"kernel\\nnewline", "kernel\nnewline"},  // the kernel writes a newline as \n
+        {"two\\\\back\\\\\\n", "two\\back\\\n"},  // and a backslash as two
+        {"\x02"
+         "bell\a\x01\x1f\b",
+         ""},
+        {"\x1b[2J\x1b]0;title\x07", ""},
+        {"del\x7f\xC2\x9B", ""},
+        {"bad\xff\xfe\x80", ""},
+        {"cut\xE2\x96", ""},
+        {"\xE2\x96\xB2\xE6\x97\xA5\xF0\x9F\x90\xA7", ""},
+        {"a\xE2\x80\xAEtxt.exe", ""},
+        {"Web Content\t\"x\"", ""},
+        {std::string(255, 'y'), ""},
+        {std::string(254, 'z') + "\xC3\xA9", ""},  // the scan keeps 255 bytes: half the last letter
     };
     for (std::size_t i = 0; i < names.size(); ++i)
-        tree.add_process(static_cast<int>(500 + i), names[i], std::to_string(1000 - i));
+        tree.add_process(static_cast<int>(500 + i), names[i].status, std::to_string(1000 - i));
     auto [text, json] = run_both({"--trend", "-n", "50"});
     EXPECT_EQ(json, text);
     ASSERT_EQ(json.rows.size(), names.size());
     for (std::size_t i = 0; i < names.size(); ++i) {
         // The document has the whole name, the text the first word.
-        std::string whole = names[i].substr(0, 255);
-        EXPECT_EQ(json.rows[i].name, replace_invalid_utf8(whole)) << i;
+        const std::string& given = names[i].given.empty() ? names[i].status : names[i].given;
+        EXPECT_EQ(json.rows[i].name, replace_invalid_utf8(given.substr(0, 255))) << i;
+        std::string whole = names[i].status.substr(0, 255);
         std::string column = mask_control_bytes(
             whole.substr(0, std::min<std::size_t>(20, whole.find_first_of(" \t"))));
         EXPECT_EQ(text.rows[i].name, column + std::string(20 - column.size(), ' ')) << i;
     }
-    EXPECT_EQ(json_document_problems(documents), "");
+    EXPECT_EQ(text.rows[10].name, "a?txt.exe" + std::string(11, ' '));
 }
 
 TEST_F(ConsoleJson, JsonWithTheSelftestIsAUsageError) {
@@ -277,7 +283,9 @@ TEST_F(ConsoleJson, JsonWithTheSelftestIsAUsageError) {
 
 // Through the real binary: the views without a document refuse --json in one line, and the
 // report of the real kernel is a document the tools accept.
-TEST(ConsoleJsonBinary, RefusalsAndTheRealReport) {
+using ConsoleJsonBinary = SchemaCheckedTest;
+
+TEST_F(ConsoleJsonBinary, RefusalsAndTheRealReport) {
     TempDir home;
     ProcessOptions options;
     options.unset_env = {"DISPLAY"};
@@ -306,9 +314,8 @@ TEST(ConsoleJsonBinary, RefusalsAndTheRealReport) {
         run_process({pagelore_binary(), "--logic", "run", "--json", "-n", "1000"}, options);
     EXPECT_EQ(real.status, 0) << real.err;
     EXPECT_EQ(real.err, "");
-    Numbers numbers = read_json_report(real.out, false);
+    Numbers numbers = read_json_report(keep(real.out), false);
     EXPECT_LE(static_cast<long>(numbers.rows.size()), numbers.processes);
-    EXPECT_EQ(json_document_problems({real.out}), "");
 }
 
 // The schema is what makes a document wrong: each of these breaks one rule of the format.
@@ -340,6 +347,9 @@ TEST(JsonSchema, RefusesWhatTheFormatForbids) {
             R"("user","pss":false,"trend":true,"total_kb":5,"processes":1,"rows":[{"key":"a","held_kb":5,"processes":1,"previous_kb":7,"mark":"gone"}]})",
         groups +
             R"("user","pss":false,"trend":false,"total_kb":5,"processes":1,"rows":[{"key":"a","held_kb":5,"processes":1,"pid":1}]})",
+        head +
+            R"("trend":false,"total_kb":0,"processes":1,"rows":[{"pid":1,"name":"a","swap_kb":0}]})",
+        R"({"version":1,"view":"process","pss":true,"not_proportional":1,"trend":false,"total_kb":0,"processes":1,"rows":[{"pid":1,"name":"a","swap_kb":0,"proportional":false}]})",
     };
     const std::string problems = json_document_problems(wrong);
     for (std::size_t i = 0; i < wrong.size(); ++i)
@@ -350,7 +360,8 @@ TEST(JsonSchema, RefusesWhatTheFormatForbids) {
             {head + R"("trend":false,"total_kb":5,"processes":1,"rows":[)" + good_row + "]}",
              R"({"version":1,"view":"user","pss":true,"not_proportional":1,"trend":false,"total_kb":5,"processes":1,"rows":[{"key":"a","held_kb":5,"processes":1,"proportional":false}]})",
              groups +
-                 R"("cgroup","pss":false,"trend":true,"total_kb":5,"processes":1,"rows":[{"key":"/a","held_kb":0,"processes":0,"charged_kb":null,"previous_kb":7,"mark":"gone"}]})"}),
+                 R"("cgroup","pss":false,"trend":true,"total_kb":5,"processes":1,"rows":[{"key":"/a","held_kb":0,"processes":0,"charged_kb":null,"previous_kb":7,"mark":"gone"}]})",
+             R"({"version":1,"view":"process","pss":true,"not_proportional":0,"trend":false,"total_kb":0,"processes":1,"rows":[{"pid":1,"name":"a","swap_kb":0,"proportional":true}]})"}),
         "");
 }
 
@@ -375,7 +386,7 @@ TEST_F(ConsoleJson, ManualsTopNamesOneLinerWorks) {
     ScopedEnv env("HOME", json_home.path.c_str());
     RunResult report = run_console_on({"--json", "-n", "100000"}, tree.roots());
     ProcessOptions options;
-    options.input = report.output;
+    options.input = keep(report.output);
     ProcessResult r = run_process({"/bin/bash", "-c", "/usr/bin/" + filter}, options);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "5500 kB\tworker\n5000 kB\tpostgres\n1100 kB\tcron\n") << filter;
@@ -406,7 +417,32 @@ TEST_F(ConsoleJson, PssRowsSayWhetherTheirNumberIsProportional) {
     EXPECT_EQ(read_text_file(json_home / ".cache/quarry/pagelore.pss.cache"),
               read_text_file(text_home / ".cache/quarry/pagelore.pss.cache"));
     EXPECT_FALSE(path_exists(json_home / ".cache/quarry/pagelore.cache"));
-    EXPECT_EQ(json_document_problems(documents), "");
+}
+
+// A process whose share of its swapped pages rounds down to 0 kB of SwapPss still holds swap:
+// under --pss its row and its group's carry 0, in the text and in documents the schema takes.
+TEST_F(ConsoleJson, PssRowOfNoWholeKilobyteIsStillARow) {
+    tree.add_process(100, "parent", "4000");
+    tree.add_process(101, "child", "3");
+    tree.add_rollup(100, 3900);
+    tree.add_rollup(101, 0);
+    auto [text, json] = run_both({"--pss", "--trend"});
+    EXPECT_EQ(json, text);
+    ASSERT_EQ(json.rows.size(), 2u);
+    EXPECT_EQ(json.rows[1].pid, 101);
+    EXPECT_EQ(json.rows[1].kb, 0);
+    EXPECT_EQ(json.rows[1].proportional, 1);
+    auto [again_text, again] = run_both({"--pss", "--trend"});
+    EXPECT_EQ(again, again_text);
+    EXPECT_EQ(again.rows[1].mark, "same");
+    EXPECT_EQ(again.rows[1].previous_kb, 0);
+
+    ScopedEnv env("HOME", json_home.path.c_str());
+    RunResult by_name = run_console_on({"--by", "name", "--pss", "--json"}, tree.roots());
+    EXPECT_EQ(by_name.status, 0);
+    EXPECT_NE(keep(by_name.output).find(R"({"key":"child","held_kb":0,"processes":1,)"),
+              std::string::npos)
+        << by_name.output;
 }
 
 namespace {
@@ -529,10 +565,9 @@ GroupNumbers read_json_groups(const std::string& document, const std::string& vi
 
 // A host for the grouped views: a process table, a cgroup v2 file system, and a HOME for each
 // form so that their caches can be compared.
-struct GroupJson : ::testing::Test {
+struct GroupJson : SchemaCheckedTest {
     ProcTree proc;
     TempDir cgroup, text_home, json_home;
-    std::vector<std::string> documents;
 
     void SetUp() override {
         write_text_file(cgroup / "cgroup.controllers", "memory\n");
@@ -557,7 +592,7 @@ struct GroupJson : ::testing::Test {
         EXPECT_EQ(text.status, 0);
         EXPECT_EQ(json.status, 0);
         EXPECT_EQ(json.messages, text.messages);
-        documents.push_back(json.output);
+        keep(json.output);
         const std::string key = args[1];
         const bool pss = has(args, "--pss");
         return {read_text_groups(text.output, key == "cgroup", has_trend(args), pss),
@@ -598,7 +633,6 @@ TEST_F(GroupJson, GroupViewsCarryTheNumbersOfTheText) {
     EXPECT_EQ(json.rows[1].charged_kb, -1);
     EXPECT_EQ(json.rows[3].key, vanished_key);
     EXPECT_EQ(run_both({"--by", "name"}).second.rows[0].charged_kb, -2);
-    EXPECT_EQ(json_document_problems(documents), "");
 }
 
 TEST_F(GroupJson, GroupTrendAndCacheFollowTheText) {
@@ -623,7 +657,6 @@ TEST_F(GroupJson, GroupTrendAndCacheFollowTheText) {
 
     expect_same(run_both({"--by", "cgroup", "--trend"}));
     EXPECT_EQ(cache(json_home, "cgroup"), cache(text_home, "cgroup"));
-    EXPECT_EQ(json_document_problems(documents), "");
 }
 
 // --by with --pss: groups sum the proportional numbers; a group with any process that kept its
@@ -648,7 +681,6 @@ TEST_F(GroupJson, PssGroupsSayWhetherTheirSumIsProportional) {
                        (row.get("proportional")->boolean ? " proportional" : " VmSwap"));
     EXPECT_EQ(rows, (std::vector<std::string>{"web worker 2500 VmSwap", "nginx 2000 proportional",
                                               "postgres 1900 proportional", "null 50 VmSwap"}));
-    EXPECT_EQ(json_document_problems(documents), "");
 }
 
 // Keys are bytes too: names and cgroup paths arrive whole, as the strings they were, each
@@ -683,12 +715,11 @@ TEST_F(GroupJson, HostileKeysAreDataInTheGroupViews) {
             EXPECT_EQ(row->key, replace_invalid_utf8(raw)) << view << " " << i;
         }
     }
-    EXPECT_EQ(json_document_problems(documents), "");
 }
 
 // The real kernel: holders pushed into swap by the fixture show the same numbers in both forms
 // of two runs, wherever the kernel's own VmSwap did not move between them.
-TEST(ConsoleJsonBinary, RealSwapUsersCarryTheSameNumbers) {
+TEST_F(ConsoleJsonBinary, RealSwapUsersCarryTheSameNumbers) {
     SwapFixture lab;
     std::string why;
     if (!lab.up(3, 16, why)) GTEST_SKIP() << "this machine cannot put processes into swap: " << why;
@@ -705,7 +736,8 @@ TEST(ConsoleJsonBinary, RealSwapUsersCarryTheSameNumbers) {
     ASSERT_EQ(text.status, 0) << text.err;
     ASSERT_EQ(json.status, 0) << json.err;
     EXPECT_EQ(json.err, "");
-    Numbers from_text = read_text_report(text.out), from_json = read_json_report(json.out, true);
+    Numbers from_text = read_text_report(text.out),
+            from_json = read_json_report(keep(json.out), true);
     for (std::size_t i = 0; i < lab.holders.size(); ++i) {
         const SwapHolder& h = lab.holders[i];
         auto row_of = [&](const Numbers& n) {
@@ -738,7 +770,7 @@ TEST(ConsoleJsonBinary, RealSwapUsersCarryTheSameNumbers) {
         return found == n.rows.end() ? GroupRow() : *found;
     };
     GroupRow t = row_of(read_text_groups(by_text.out, true, false));
-    GroupRow j = row_of(read_json_groups(by_json.out, "cgroup", false));
+    GroupRow j = row_of(read_json_groups(keep(by_json.out), "cgroup", false));
     EXPECT_EQ(j.processes, 3) << by_json.out;
     EXPECT_EQ(t.processes, 3) << by_text.out;
     bool still = true;
@@ -754,7 +786,7 @@ TEST(ConsoleJsonBinary, RealSwapUsersCarryTheSameNumbers) {
     ProcessResult pss_json = run_process(
         {pagelore_binary(), "--logic", "run", "--pss", "--json", "-n", "100000"}, options);
     ASSERT_EQ(pss_json.status, 0) << pss_json.err;
-    Numbers pss_rows = read_json_report(pss_json.out, false, true);
+    Numbers pss_rows = read_json_report(keep(pss_json.out), false, true);
     Numbers pss_text_rows = read_text_report(pss_text.out, true);
     for (const SwapHolder& h : lab.holders) {
         auto row_of = [&](const Numbers& n) {
@@ -766,5 +798,4 @@ TEST(ConsoleJsonBinary, RealSwapUsersCarryTheSameNumbers) {
         EXPECT_EQ(row_of(pss_text_rows).proportional, 1) << h.name;
         EXPECT_GT(row_of(pss_rows).kb, 0) << h.name;
     }
-    EXPECT_EQ(json_document_problems({json.out, by_json.out, pss_json.out}), "");
 }

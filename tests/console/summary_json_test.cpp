@@ -172,10 +172,13 @@ JsonValue read_document(const std::string& text) {
     return doc;
 }
 
+using SummaryJson = SchemaCheckedTest;
+using SummaryJsonBinary = SchemaCheckedTest;
+
 }  // namespace
 
 // The whole host, then each file gone: the document follows the text line for line.
-TEST(SummaryJson, CarriesTheNumbersOfEachLine) {
+TEST_F(SummaryJson, CarriesTheNumbersOfEachLine) {
     struct Case {
         const char* what;
         std::function<void(SummaryJsonHost&)> change;
@@ -216,27 +219,24 @@ TEST(SummaryJson, CarriesTheNumbersOfEachLine) {
          }},
         {"every rollup read", [](SummaryJsonHost& h) { h.tree.add_rollup(200, 3500); }},
     };
-    std::vector<std::string> documents;
     for (const Case& c : cases) {
         SummaryJsonHost host;
         c.change(host);
         RunResult text = host.run({}), json = host.run({"--json"});
         EXPECT_EQ(json.status, 0) << c.what;
         EXPECT_EQ(json.messages, text.messages) << c.what;
-        JsonValue doc = read_document(json.output);
+        JsonValue doc = read_document(keep(json.output));
         EXPECT_EQ(doc.get("version")->integer(), 1);
         EXPECT_EQ(doc.get("view")->text, "summary");
         EXPECT_EQ(json_numbers(doc), text_numbers(text.output)) << c.what << "\n" << text.output;
-        documents.push_back(json.output);
     }
-    EXPECT_EQ(json_document_problems(documents), "");
 }
 
 // Names on the summary are the system's bytes: the swap area's path as /proc/swaps writes it.
-TEST(SummaryJson, DevicePathsAndStatesAreData) {
+TEST_F(SummaryJson, DevicePathsAndStatesAreData) {
     SummaryJsonHost host;
     RunResult r = host.run({"--json"});
-    JsonValue doc = read_document(r.output);
+    JsonValue doc = read_document(keep(r.output));
     const JsonValue* devices = doc.get("devices");
     ASSERT_EQ(devices->items.size(), 2u);
     EXPECT_EQ(devices->items[1].get("path")->text,
@@ -250,7 +250,7 @@ TEST(SummaryJson, DevicePathsAndStatesAreData) {
 
 // zswap's state is the module parameter's; its sizes are meminfo's, shown while it is on or
 // still holds pages.
-TEST(SummaryJson, ZswapStateIsTheParametersAndItsSizesMeminfos) {
+TEST_F(SummaryJson, ZswapStateIsTheParametersAndItsSizesMeminfos) {
     const std::string sizes = "Zswap: 2048 kB\nZswapped: 8192 kB\n";
     struct Case {
         const char* enabled;  // nullptr: no parameter file
@@ -266,23 +266,20 @@ TEST(SummaryJson, ZswapStateIsTheParametersAndItsSizesMeminfos) {
         {nullptr, "SwapTotal: 10 kB\n", R"("zswap":{"on":false})"},
         {nullptr, "", R"("zswap":null)"},
     };
-    std::vector<std::string> documents;
     for (const Case& c : cases) {
         SummaryJsonHost host;
         std::filesystem::remove_all(host.sys / "module");
         if (c.enabled) host.zswap_enabled(c.enabled);
         host.tree.add_file("meminfo", c.meminfo);
         if (c.meminfo.empty()) unlink((host.tree.dir / "meminfo").c_str());
-        std::string out = host.run({"--json"}).output;
+        const std::string& out = keep(host.run({"--json"}).output);
         EXPECT_NE(out.find(c.member), std::string::npos)
             << (c.enabled ? c.enabled : "no parameter") << ", " << c.meminfo << "\n"
             << out;
-        documents.push_back(out);
     }
-    EXPECT_EQ(json_document_problems(documents), "");
 }
 
-TEST(SummaryJson, OtherWordsAndAnUnreadableProcAreRefused) {
+TEST_F(SummaryJson, OtherWordsAndAnUnreadableProcAreRefused) {
     TempDir tmp;
     RunResult word = run_summary_on({"--json", "--pss"}, roots_at(tmp.path, tmp.path));
     EXPECT_EQ(word.output, "");
@@ -296,7 +293,7 @@ TEST(SummaryJson, OtherWordsAndAnUnreadableProcAreRefused) {
 // The real kernel, with the swap fixture's swap file among the areas: the host's fixed numbers
 // (the swap space, each area's path and size, the zram devices) are the text's, and the
 // document passes the tools.
-TEST(SummaryJsonBinary, RealHostCarriesTheNumbersOfTheText) {
+TEST_F(SummaryJsonBinary, RealHostCarriesTheNumbersOfTheText) {
     SwapFixture lab;
     std::string why;
     if (!lab.up(1, 8, why)) GTEST_SKIP() << "this machine cannot put processes into swap: " << why;
@@ -307,7 +304,7 @@ TEST(SummaryJsonBinary, RealHostCarriesTheNumbersOfTheText) {
     ASSERT_EQ(text.status, 0) << text.err;
     ASSERT_EQ(json.status, 0) << json.err;
     EXPECT_EQ(json.err, "");
-    JsonValue doc = read_document(json.out);
+    JsonValue doc = read_document(keep(json.out));
     long total_kb = -1;
     ASSERT_EQ(std::sscanf(text.out.c_str(), "swap space: %ld kB", &total_kb), 1) << text.out;
     EXPECT_EQ(doc.get("swap_space")->get("total_kb")->integer(), total_kb);
@@ -322,5 +319,4 @@ TEST(SummaryJsonBinary, RealHostCarriesTheNumbersOfTheText) {
             text_areas += line.substr(0, line.find(" kB,")) + " kB\n";
     EXPECT_EQ(areas, text_areas);
     EXPECT_NE(areas.find(" file, size "), std::string::npos) << "the fixture's swap file";
-    EXPECT_EQ(json_document_problems({json.out}), "");
 }

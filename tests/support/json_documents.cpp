@@ -28,3 +28,13 @@ std::string json_document_problems(const std::vector<std::string>& documents,
     if (schema.status != 0) problems += schema.out + schema.err;
     return problems;
 }
+
+const std::string& SchemaCheckedTest::keep(const std::string& document) {
+    documents.push_back(document);
+    return document;
+}
+
+void SchemaCheckedTest::TearDown() {
+    if (documents.empty()) return;
+    EXPECT_EQ(json_document_problems(documents), "");
+}

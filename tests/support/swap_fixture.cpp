@@ -257,6 +257,7 @@ bool SwapFixture::up(int count, int mb, std::string& why, int children) {
 
     for (int i = 1; i <= count; ++i) {
         std::string name = i == 2 ? "lab " + tag + " 2" : "lab-" + tag + "-" + std::to_string(i);
+        if (static_cast<std::size_t>(i) <= names.size()) name = names[i - 1];
         if (!start_holder(name, mb + (i - 1) % 4, children, why)) return false;
     }
     cgroup = cgroup_of(leaders.front(), v1);

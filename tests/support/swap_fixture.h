@@ -28,6 +28,9 @@ struct SwapFixture {
     bool up(int count, int mb, std::string& why, int children = 0);
     ~SwapFixture();
 
+    // The holders' names, when set before up: the first count of them in place of the usual
+    // ones (each at most 15 bytes, as the kernel keeps a name).
+    std::vector<std::string> names;
     std::vector<SwapHolder> holders;  // every holder, each followed by its children
     std::string cgroup;               // as /proc/<pid>/cgroup names it, e.g. "/pagelore-fx-123-0"
     std::string cgroup_dir;           // its directory under /sys/fs/cgroup

@@ -56,7 +56,9 @@ std::string metrics_of(const ProcTree& tree, int top_n, bool pss = false) {
     EXPECT_TRUE(scan_processes(entries, total, tree.root()));
     read_swap_pss(entries, tree.root());
     std::string out;
-    format_metrics(out, entries, total, top_n, 0.25, pss);
+    HostRoots roots;
+    roots.proc = tree.root();
+    format_metrics(out, entries, total, top_n, 0.25, pss, roots);
     return out;
 }
 
@@ -135,10 +137,14 @@ TEST(Metrics, FamiliesStayWhenNoProcessHoldsSwap) {
     EXPECT_EQ(metrics_of(empty, 10), exposition("", "0", "0"));
 }
 
+// The label is the name the process was given: all of it, blanks and all, with the status
+// file's escapes undone ("\\" a backslash, "\n" a newline, a lone backslash as it is), then
+// escaped as the format wants.
 TEST(Metrics, NamesAreWholeEscapedAndCannotBreakALine) {
     ProcTree tree;
     tree.add_process(1, "quote\"d", "9");
     tree.add_process(2, "back\\slash\\n", "8");
+    tree.add_process(9, "bs\\\\back", "1");
     tree.add_process(3, "\x1b]0;owned\a\x7f", "7");
     tree.add_process(4, "caf\xC3\xA9-\xE6\x97\xA5\xE6\x9C\xAC", "6");
     tree.add_process(5,
@@ -151,7 +157,7 @@ TEST(Metrics, NamesAreWholeEscapedAndCannotBreakALine) {
     tree.add_process(8, "first second", "2");
     EXPECT_EQ(metrics_of(tree, 10),
               exposition("pagelore_process_swap_bytes{pid=\"1\",name=\"quote\\\"d\"} 9216\n"
-                         "pagelore_process_swap_bytes{pid=\"2\",name=\"back\\\\slash\\\\n\"} 8192\n"
+                         "pagelore_process_swap_bytes{pid=\"2\",name=\"back\\\\slash\\n\"} 8192\n"
                          "pagelore_process_swap_bytes{pid=\"3\",name=\"?]0;owned??\"} 7168\n"
                          "pagelore_process_swap_bytes{pid=\"4\",name=\"caf\xC3\xA9-\xE6\x97\xA5"
                          "\xE6\x9C\xAC\"} 6144\n"
@@ -160,8 +166,10 @@ TEST(Metrics, NamesAreWholeEscapedAndCannotBreakALine) {
                          "pagelore_process_swap_bytes{pid=\"7\",name=\"" +
                              std::string(254, 'x') +
                              "?\"} 3072\n"
-                             "pagelore_process_swap_bytes{pid=\"8\",name=\"first\"} 2048\n",
-                         "8", "45056"));
+                             "pagelore_process_swap_bytes{pid=\"8\",name=\"first second\"} "
+                             "2048\n"
+                             "pagelore_process_swap_bytes{pid=\"9\",name=\"bs\\\\back\"} 1024\n",
+                         "9", "46080"));
 }
 
 // Bytes a status file cannot carry in a name (it ends at a newline, the scan at a blank).
@@ -182,7 +190,10 @@ TEST(Metrics, BytesSaturateInsteadOfOverflowing) {
     huge.swap_kb = LONG_MAX;
     std::vector<SwapEntry> entries{huge};
     std::string out;
-    format_metrics(out, entries, LONG_MAX, 10, 0.25);
+    ProcTree gone;  // the process has ended: its series keeps the scan's name
+    HostRoots roots;
+    roots.proc = gone.root();
+    format_metrics(out, entries, LONG_MAX, 10, 0.25, false, roots);
     EXPECT_EQ(out, exposition("pagelore_process_swap_bytes{pid=\"9\",name=\"huge\"} "
                               "9223372036854775807\n",
                               "1", "9223372036854775807"));

@@ -113,6 +113,13 @@ TEST(Report, ControlBytesInNamesShowAsQuestionMarksInTheirColumn) {
         {std::string(19, 'a') + "\xc3\xa9", std::string(19, 'a') + "\xc3"},  // cut mid-character
         {std::string(18, 'a') + "\xe2\x9b\x94", std::string(18, 'a') + "\xe2?"},
         {"x\x1b" + std::string(30, 'y'), "x?" + std::string(18, 'y')},
+        // Bidirectional controls, one '?' each: the rest of the row keeps its order.
+        {"a\xe2\x80\xaetxt.exe", "a?txt.exe           "},
+        {"\xe2\x80\xaa\xe2\x80\xab\xe2\x80\xac\xe2\x80\xad\xe2\x80\xae", "?????               "},
+        {"\xe2\x81\xa6\xe2\x81\xa7\xe2\x81\xa8\xe2\x81\xa9", "????                "},
+        {"\xe2\x80\xa9\xe2\x81\xaa", "\xe2\x80\xa9\xe2\x81\xaa              "},  // their neighbours
+        {std::string(17, 'a') + "\xe2\x80\xae", std::string(17, 'a') + "?  "},
+        {std::string(18, 'a') + "\xe2\x80\xae", std::string(18, 'a') + "\xe2?"},  // cut: no control
     };
     for (const Case& c : cases) {
         std::vector<SwapEntry> entries = {entry(77, c.name, 5)};

@@ -7,6 +7,7 @@
 
 #include "swap/process_scan.h"
 #include "swap/status_parse.h"
+#include "swap/task_name.h"
 #include "tests/swap/fgets_reference.h"
 #include "tests/support/proc_fixture.h"
 
@@ -105,4 +106,25 @@ TEST(StatusReading, HugeVmSwapSaturatesAndTheTotalDoesNotOverflow) {
     long kept_max = std::max(entries[0].swap_kb, entries[1].swap_kb);
     EXPECT_EQ(kept_max, LONG_MAX);
     EXPECT_EQ(total, LONG_MAX);
+}
+
+// The kernel escapes a backslash as "\\" and a newline as "\n" and nothing else; only those
+// are undone, left to right, and a backslash it cannot have written stays.
+TEST(TaskName, UndoesTheKernelsTwoEscapesAndNothingElse) {
+    struct Case {
+        std::string status, name;
+    } cases[] = {
+        {"bs\\\\back", "bs\\back"},
+        {"nl\\nx", "nl\nx"},
+        {"\\\\n", "\\n"},                // an escaped backslash, then a plain n
+        {"\\\\\\n", "\\\n"},             // an escaped backslash, then a newline
+        {"tab\\t\\040", "tab\\t\\040"},  // not escapes of this file: as they are
+        {"end\\", "end\\"},
+        {"\\", "\\"},
+        {"lab hold 2\t", "lab hold 2\t"},
+        {std::string("nul\0\\n", 6), std::string("nul\0\n", 5)},
+        {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(unescape_task_name(c.status), c.name) << testing::PrintToString(c.status);
 }
