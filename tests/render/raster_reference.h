@@ -1,13 +1,11 @@
-// Slow, obviously per-pixel renderings of a soft shape and of its blend, for comparing the
-// rasteriser and the blends with.
+// Reading a soft shape's words back in plain row-major order, and the blend the server's
+// pixels should show under them, for comparing the drawing with.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
 #include "toolkit/render/raster.h"
-
-ShapeImage reference_shape_argb(const ShapeKey& key);
 
 // Every pixel of img, row-major, width x height.
 std::vector<uint32_t> shape_words(const ShapeImage& img);

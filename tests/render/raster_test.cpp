@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
+#include <string>
 
 #include "tests/render/raster_reference.h"
 #include "toolkit/render/raster.h"
@@ -34,6 +36,126 @@ uint32_t at(const ShapeImage& img, int x, int y) {
 }
 uint32_t at(const OpaqueShape& img, int margin, int x, int y) {
     return img.pixels[static_cast<size_t>(y + margin) * img.width + (x + margin)];
+}
+
+// What a shape's pixels should be, worked out from its geometry rather than from the
+// rasteriser's own terms. The box is the rounded rectangle [0, w] x [0, h] (pixel (x, y) is
+// the unit square from (x, y)); its shadow is the same box moved down by shadow_dy.
+
+// Signed distance from (px, py) to the box with its top at top: the distance to the
+// rectangle its corner circles' centres span, less the radius.
+double edge_distance(const ShapeKey& k, double top, double px, double py) {
+    const double x0 = k.radius, x1 = k.w - k.radius;
+    const double y0 = top + k.radius, y1 = top + k.h - k.radius;
+    const double nx = std::clamp(px, x0, x1), ny = std::clamp(py, y0, y1);
+    const double to_core = nx != px || ny != py ? std::hypot(px - nx, py - ny)
+                                                : -std::min({px - x0, x1 - px, py - y0, y1 - py});
+    return to_core - k.radius;
+}
+
+// How much of pixel (x, y) the box covers, counted on a 64 x 64 grid of points in it; and
+// whether the grid gives it exactly: a pixel wholly inside or outside a convex shape has its
+// centre at least half a pixel inside or outside, and then the count is all or nothing.
+struct Coverage {
+    double area = 0;
+    bool exact = false;
+};
+
+Coverage covered(const ShapeKey& k, int x, int y) {
+    const double centre = edge_distance(k, 0, x + 0.5, y + 0.5);
+    if (std::fabs(centre) >= 0.75) return Coverage{centre < 0 ? 1.0 : 0.0, true};
+    const int n = 64;
+    int inside = 0;
+    for (int a = 0; a < n; a++)
+        for (int b = 0; b < n; b++)
+            inside += edge_distance(k, 0, x + (a + 0.5) / n, y + (b + 0.5) / n) <= 0;
+    const double area = inside / double(n * n);
+    return Coverage{area, (area == 1 && centre <= -0.5) || (area == 0 && centre >= 0.5)};
+}
+
+// The drop shadow's alpha at pixel (x, y): a smoothstep of how far the centre lies inside the
+// moved box, in units of the blur, reaching its full opacity half a blur inside.
+double shadow_alpha(const ShapeKey& k, int x, int y) {
+    if (k.shadow_opacity <= 0) return 0;
+    const double blur = k.shadow_blur > 0 ? k.shadow_blur : 1;
+    const double u = 0.5 - edge_distance(k, k.shadow_dy, x + 0.5, y + 0.5) / blur;
+    const double s = u >= 1 ? 1 : u <= 0 ? 0 : u * u * (3 - 2 * u);
+    return k.shadow_opacity * s;
+}
+
+// The colour the box shows at pixel (x, y): the vertical gradient from the top row to the
+// bottom one, pulled toward the border colour over the last border_px pixels.
+Rgb box_colour(const ShapeKey& k, int x, int y) {
+    const double t = k.h >= 2 ? std::clamp(y / double(k.h - 1), 0.0, 1.0) : 0.0;
+    auto mix = [](int from, int to, double f) {
+        return static_cast<int>(std::round(from + (to - from) * f));
+    };
+    Rgb c{mix(k.top.r, k.bottom.r, t), mix(k.top.g, k.bottom.g, t), mix(k.top.b, k.bottom.b, t)};
+    const double d = edge_distance(k, 0, x + 0.5, y + 0.5);
+    if (k.border_px > 0 && d > -k.border_px) {
+        const double wb = std::clamp((d + k.border_px) / k.border_px, 0.0, 1.0);
+        c = Rgb{mix(c.r, k.border.r, wb), mix(c.g, k.border.g, wb), mix(c.b, k.border.b, wb)};
+    }
+    return c;
+}
+
+// The shape and its black shadow over background bg, as a channel of the result: the shadow
+// darkens what it covers, the box covers that in proportion to its coverage.
+double over_background(const Coverage& cov, double shadow, int box, int bg) {
+    return bg * (1 - shadow) * (1 - cov.area) + box * cov.area;
+}
+
+// Differences from what the geometry gives: for a pixel the box covers wholly or not at all,
+// the rounding of the word's bytes (half a level each in colour and alpha); for the rest, what
+// coverage from the centre's distance misses along a curve (up to about 0.07 of a pixel where
+// the radius is 2) and the grid's own error.
+double tolerance(const Coverage& cov) { return cov.exact ? 1.5 : 18; }
+
+// One line for each of the first few pixels of a shape that differ, and their number.
+struct Mismatches {
+    std::string shape;
+    int count = 0;
+    void note(int x, int y, const char* what, double got, double want) {
+        if (count++ < 3)
+            ADD_FAILURE() << shape << " at " << x << "," << y << ": " << what << " " << got
+                          << ", the geometry gives " << want;
+    }
+};
+
+// Every pixel of the ARGB and of the opaque rendering of k against the geometry: the alpha,
+// the word over a black and a white background, and the opaque word over the backdrop.
+int geometry_mismatches(const ShapeKey& k, const std::string& shape) {
+    const ShapeImage img = render_shape_argb(k);
+    const OpaqueShape opaque = render_shape_opaque(k);
+    Mismatches out{shape};
+    for (int j = 0; j < img.height; j++)
+        for (int i = 0; i < img.width; i++) {
+            const int x = i - img.margin, y = j - img.margin;
+            const Coverage cov = covered(k, x, y);
+            const double shadow = shadow_alpha(k, x, y);
+            const Rgb box = box_colour(k, x, y);
+            const double tol = tolerance(cov);
+            const uint32_t word = shape_pixel(img, i, j);
+            const double alpha = word >> 24;
+            const double want_alpha = 255 * (cov.area + shadow * (1 - cov.area));
+            if (std::fabs(alpha - want_alpha) > tol) out.note(x, y, "alpha", alpha, want_alpha);
+            const uint32_t flat = opaque.pixels[static_cast<size_t>(j) * opaque.width + i];
+            const int channels[3][3] = {
+                {box.r, k.backdrop.r, 16}, {box.g, k.backdrop.g, 8}, {box.b, k.backdrop.b, 0}};
+            for (const auto& ch : channels) {
+                const double c = (word >> ch[2]) & 255;
+                for (int bg : {0, 255}) {
+                    const double got = (c * alpha + bg * (255 - alpha)) / 255;
+                    const double want = over_background(cov, shadow, ch[0], bg);
+                    if (std::fabs(got - want) > tol)
+                        out.note(x, y, bg ? "over white" : "over black", got, want);
+                }
+                const double got = (flat >> ch[2]) & 255;
+                const double want = over_background(cov, shadow, ch[0], ch[1]);
+                if (std::fabs(got - want) > tol) out.note(x, y, "opaque", got, want);
+            }
+        }
+    return out.count;
 }
 
 }  // namespace
@@ -162,8 +284,8 @@ TEST(ShapeCache, IsEmptiedWhenANewShapeFindsItAboveTheLimit) {
     EXPECT_EQ(fresh.key.top, (Rgb{0, 0, 99}));
 }
 
-// The rasteriser's shortcuts against the per-pixel formula, over shapes of every kind.
-TEST(Raster, EveryPixelMatchesThePerPixelRendering) {
+// Shapes of every kind, every pixel of both renderings, against the geometry.
+TEST(Raster, EveryPixelFollowsTheShapesGeometry) {
     struct Case {
         int w, h, radius, border_px, shadow_dy, shadow_blur;
         double opacity;
@@ -184,29 +306,46 @@ TEST(Raster, EveryPixelMatchesThePerPixelRendering) {
         k.top = {230, 120, 60};
         k.bottom = {20, 60, 200};
         k.border = {250, 250, 250};
-        const ShapeImage fast = render_shape_argb(k), slow = reference_shape_argb(k);
-        ASSERT_EQ(fast.width, slow.width);
-        ASSERT_EQ(fast.height, slow.height);
-        const std::vector<uint32_t> got = shape_words(fast);
-        int mismatches = 0;
-        for (size_t p = 0; p < slow.pixels.size(); ++p)
-            if (got[p] != slow.pixels[p] && mismatches++ < 3)
-                ADD_FAILURE() << c.w << "x" << c.h << " r" << c.radius << " at " << p % slow.width
-                              << "," << p / slow.width << ": " << std::hex << got[p]
-                              << " != " << slow.pixels[p];
-        EXPECT_EQ(mismatches, 0) << c.w << "x" << c.h << " r" << c.radius;
+        k.backdrop = {40, 200, 90};
+        const std::string shape =
+            std::to_string(c.w) + "x" + std::to_string(c.h) + " r" + std::to_string(c.radius);
+        EXPECT_EQ(geometry_mismatches(k, shape), 0) << shape;
 
         // the visible bounds hold every word with alpha, and no more
-        int x0 = slow.width, y0 = slow.height, x1 = 0, y1 = 0;
-        for (int y = 0; y < slow.height; y++)
-            for (int x = 0; x < slow.width; x++)
-                if (slow.pixels[static_cast<size_t>(y) * slow.width + x] >> 24 != 0) {
+        const ShapeImage img = render_shape_argb(k);
+        const std::vector<uint32_t> words = shape_words(img);
+        int x0 = img.width, y0 = img.height, x1 = 0, y1 = 0;
+        for (int y = 0; y < img.height; y++)
+            for (int x = 0; x < img.width; x++)
+                if (words[static_cast<size_t>(y) * img.width + x] >> 24 != 0) {
                     x0 = std::min(x0, x), x1 = std::max(x1, x + 1);
                     y0 = std::min(y0, y), y1 = y + 1;
                 }
-        EXPECT_EQ((std::array<int, 4>{fast.visible_x0, fast.visible_y0, fast.visible_x1,
-                                      fast.visible_y1}),
-                  (std::array<int, 4>{x0, y0, x1, y1}))
-            << c.w << "x" << c.h << " r" << c.radius;
+        EXPECT_EQ(
+            (std::array<int, 4>{img.visible_x0, img.visible_y0, img.visible_x1, img.visible_y1}),
+            (std::array<int, 4>{x0, y0, x1, y1}))
+            << shape;
+    }
+}
+
+// A box as round as it can be is a disc: its coverage adds up to the disc's area, to within a
+// fiftieth of a pixel along its edge, and it is the same seen from any side.
+TEST(Raster, ARoundBoxCoversTheAreaOfItsDisc) {
+    for (int r : {4, 16, 50}) {
+        ShapeKey k;
+        k.w = k.h = 2 * r;
+        k.radius = r;
+        k.top = k.bottom = k.border = {255, 255, 255};
+        const ShapeImage img = render_shape_argb(k);
+        double area = 0;
+        for (int y = 0; y < img.height; y++)
+            for (int x = 0; x < img.width; x++) {
+                const uint32_t alpha = shape_pixel(img, x, y) >> 24;
+                area += alpha / 255.0;
+                EXPECT_EQ(alpha, shape_pixel(img, img.width - 1 - x, y) >> 24);
+                EXPECT_EQ(alpha, shape_pixel(img, x, img.height - 1 - y) >> 24);
+                EXPECT_EQ(alpha, shape_pixel(img, y, x) >> 24);
+            }
+        EXPECT_NEAR(area, M_PI * r * r, 0.02 * 2 * M_PI * r) << "r" << r;
     }
 }

@@ -1,4 +1,6 @@
 #include <dirent.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +19,18 @@
 #include "sys/utc_time.h"
 #include "tests/support/other_user.h"
 #include "tests/support/temp_dir.h"
+
+// The names in a directory but for "." and "..".
+static std::set<std::string> names_in(const std::string& path) {
+    std::set<std::string> names;
+    if (DIR* dir = opendir(path.c_str())) {
+        while (dirent* entry = readdir(dir))
+            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                names.insert(entry->d_name);
+        closedir(dir);
+    }
+    return names;
+}
 
 static bool is_dir(const std::string& path) {
     struct stat st;
@@ -51,7 +65,17 @@ TEST(MakeParentDirs, IgnoresWhatItCannotCreate) {
     write_text_file(tmp / "file", "x");
     make_parent_dirs(tmp / "file/sub/log.csv");  // a file is in the way
     EXPECT_EQ(read_text_file(tmp / "file"), "x");
-    make_parent_dirs(std::string(5000, 'd') + "/log.csv");  // name too long for the system
+    EXPECT_FALSE(is_dir(tmp / "file"));
+
+    // a name too long for the system, relative to the working directory
+    char old[4096];
+    ASSERT_NE(getcwd(old, sizeof old), nullptr);
+    ASSERT_EQ(chdir(tmp.path.c_str()), 0);
+    make_parent_dirs("short/" + std::string(5000, 'd') + "/log.csv");
+    ASSERT_EQ(chdir(old), 0);
+    EXPECT_TRUE(is_dir(tmp / "short"));  // the part before it is still made
+    EXPECT_EQ(names_in(tmp / "short"), std::set<std::string>{});
+    EXPECT_EQ(names_in(tmp.path), (std::set<std::string>{"file", "short"}));
 }
 
 TEST(UtcTimestamp, IsIsoUtcToTheSecond) {
@@ -60,14 +84,77 @@ TEST(UtcTimestamp, IsIsoUtcToTheSecond) {
     EXPECT_EQ(utc_timestamp_now().size(), 20u);
 }
 
-TEST(ReplaceFileWhole, WritesNewFilesAndReplacesOwnOnes) {
+static mode_t mode_of(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// The new file has exactly the mode asked for, whatever the umask and whatever the file it
+// replaces had, and nothing but the file is left beside it.
+TEST(ReplaceFileWhole, WritesNewFilesAndReplacesOwnOnesWithExactlyTheirMode) {
     TempDir tmp;
+    const std::string f = tmp / "f";
+    const mode_t mask = umask(077);
     std::string error;
-    EXPECT_TRUE(replace_file_whole(tmp / "f", "one\n", error));
-    EXPECT_EQ(read_text_file(tmp / "f"), "one\n");
-    EXPECT_TRUE(replace_file_whole(tmp / "f", "two\n", error));
-    EXPECT_EQ(read_text_file(tmp / "f"), "two\n");
-    EXPECT_FALSE(replace_file_whole(tmp / "missing/f", "x", error));
+    EXPECT_TRUE(replace_file_whole(f, "one\n", error)) << error;
+    EXPECT_EQ(read_text_file(f), "one\n");
+    EXPECT_EQ(mode_of(f), 0600u);
+    EXPECT_TRUE(replace_file_whole(f, "two\n", error, 0644)) << error;
+    EXPECT_EQ(read_text_file(f), "two\n");
+    EXPECT_EQ(mode_of(f), 0644u);  // not narrowed by the umask
+    umask(0);
+    EXPECT_TRUE(replace_file_whole(f, "three\n", error)) << error;
+    umask(mask);
+    EXPECT_EQ(read_text_file(f), "three\n");
+    EXPECT_EQ(mode_of(f), 0600u);  // not the replaced file's 0644, not widened by the umask
+    EXPECT_EQ(names_in(tmp.path), std::set<std::string>{"f"});
+}
+
+// Each failure says why and leaves no file behind, neither the one asked for nor a
+// temporary one.
+TEST(ReplaceFileWhole, FailuresSayWhyAndLeaveNoFile) {
+    TempDir tmp;
+    write_text_file(tmp / "plain", "x");
+    ASSERT_EQ(mkdir((tmp / "dir").c_str(), 0700), 0);
+    ASSERT_EQ(symlink((tmp / "plain").c_str(), (tmp / "link").c_str()), 0);
+    const std::set<std::string> before = names_in(tmp.path);
+    const struct {
+        std::string path, error;
+    } cases[] = {
+        {tmp / "missing/f",
+         "cannot create a temporary file in " + tmp / "missing" + ": " + std::strerror(ENOENT)},
+        {tmp / "plain/f",
+         "cannot create a temporary file in " + tmp / "plain" + ": " + std::strerror(ENOTDIR)},
+        {tmp / "dir", "not a regular file owned by this user"},
+        {tmp / "link", "not a regular file owned by this user"},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_FALSE(replace_file_whole(c.path, "new", error)) << c.path;
+        EXPECT_EQ(error, c.error);
+    }
+    EXPECT_EQ(names_in(tmp.path), before);
+    EXPECT_EQ(names_in(tmp / "dir"), std::set<std::string>{});
+    EXPECT_EQ(read_text_file(tmp / "plain"), "x");
+}
+
+// A write that stops at the file size limit: the temporary file, made by then, goes again
+// and the old file stays as it was.
+TEST(ReplaceFileWhole, AFailedWriteLeavesTheOldFileAndNoTemporaryOne) {
+    TempDir tmp;
+    const std::string f = tmp / "f";
+    write_text_file(f, "old");
+    const int status = run_in_child([&] {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{4, 4};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 3;
+        std::string error;
+        if (replace_file_whole(f, "longer than the limit", error)) return 1;
+        return error == std::strerror(EFBIG) ? 0 : 2;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(read_text_file(f), "old");
+    EXPECT_EQ(names_in(tmp.path), std::set<std::string>{"f"});
 }
 
 // The kernel's protected_symlinks rule, which is off on some machines: in a sticky
