@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "fuzz/fuzz_check.h"
+#include "swap/holder_status.h"
 #include "swap/status_parse.h"
 
 namespace {
@@ -61,5 +62,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(expected.name == entry.name);
     FUZZ_CHECK(expected.swap_kb == entry.swap_kb);
     FUZZ_CHECK(entry.pid == 0 && entry.prev_kb == -2);
+
+    // What the scan keeps beyond them is what a whole-text read gives, wherever every line fits
+    // one piece; a longer Name: line is marked cut, never kept in part.
+    SwapEntry kept;
+    StatusExtras extras;
+    apply_status_pieces(text.data(), text.size(), true, kept, &extras);
+    FUZZ_CHECK(extras.name_size <= sizeof extras.name);
+    bool fits = true;
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = text.find('\n', at);
+        std::size_t length = end == std::string::npos ? text.size() - at + 1 : end - at + 1;
+        fits = fits && length <= line_piece_max;
+        at = end == std::string::npos ? text.size() : end + 1;
+    }
+    if (fits) {
+        HolderStatus status = parse_holder_status(text);
+        FUZZ_CHECK(extras.uid == status.uid);
+        FUZZ_CHECK((extras.name_kept == NameKept::whole) == status.named);
+        if (status.named) FUZZ_CHECK(std::string(extras.name, extras.name_size) == status.name);
+    }
     return 0;
 }

@@ -82,36 +82,54 @@ bool group_key_from_word(std::string_view word, GroupKey& key) {
     return false;
 }
 
-// Many holders are read side by side (see read_in_shares); each share writes only its own
-// slots of keys and uids, and the users are named once the readers are done.
+namespace {
+
+// The cgroup of each holder from /proc/<pid>/cgroup, or its whole name where the scan could not
+// keep all of it, read side by side (see read_in_shares): each share writes only its own slots.
+void read_key_files(const std::vector<SwapEntry>& entries, const std::vector<std::size_t>& wanted,
+                    GroupKey key, const HostRoots& roots, bool unified,
+                    std::vector<std::string>& keys) {
+    int table = open_read_at(AT_FDCWD, roots.proc.c_str(), O_DIRECTORY);
+    if (table < 0) return;
+    const char* leaf = key == GroupKey::cgroup ? "/cgroup" : "/status";
+    const int readers = worker_count(wanted.size(), usable_cpu_count(), status_file_cost);
+    read_in_shares(
+        wanted.size(), static_cast<std::size_t>(readers), [&](std::size_t begin, std::size_t end) {
+            std::string text, path;
+            for (std::size_t w = begin; w < end; ++w) {
+                const std::size_t i = wanted[w];
+                text.clear();
+                std::string file = std::to_string(entries[i].pid) + leaf;
+                if (!read_file_at(table, file.c_str(), text, key_file_limit)) continue;
+                if (key == GroupKey::cgroup) {
+                    if (proc_cgroup_path(text, unified, path)) keys[i] = path;
+                } else if (HolderStatus status = parse_holder_status(text); status.named) {
+                    keys[i] = status.name;
+                }
+            }
+        });
+    close_fd(table);
+}
+
+}  // namespace
+
+// The user and the name come from what the scan kept of each holder's status; only cgroups,
+// and names too long for the scan's piece, are read from their files.
 std::vector<std::string> read_group_keys(const std::vector<SwapEntry>& entries, GroupKey key,
                                          const HostRoots& roots, bool unified) {
     std::vector<std::string> keys(entries.size(), vanished_key);
-    std::vector<long> uids(key == GroupKey::user ? entries.size() : 0, -1);
-    int table = open_read_at(AT_FDCWD, roots.proc.c_str(), O_DIRECTORY);
-    if (table < 0) return keys;
-    const char* leaf = key == GroupKey::cgroup ? "/cgroup" : "/status";
-    const int readers = worker_count(entries.size(), usable_cpu_count(), status_file_cost);
-    read_in_shares(entries.size(), static_cast<std::size_t>(readers),
-                   [&](std::size_t begin, std::size_t end) {
-                       std::string text, path;
-                       for (std::size_t i = begin; i < end; ++i) {
-                           text.clear();
-                           std::string file = std::to_string(entries[i].pid) + leaf;
-                           if (!read_file_at(table, file.c_str(), text, key_file_limit)) continue;
-                           if (key == GroupKey::cgroup) {
-                               if (proc_cgroup_path(text, unified, path)) keys[i] = path;
-                               continue;
-                           }
-                           HolderStatus status = parse_holder_status(text);
-                           if (key == GroupKey::user) uids[i] = status.uid;
-                           if (key == GroupKey::name && status.named) keys[i] = status.name;
-                       }
-                   });
-    close_fd(table);
+    std::vector<std::size_t> wanted;
     UserNames users;
-    for (std::size_t i = 0; i < uids.size(); ++i)
-        if (uids[i] >= 0) keys[i] = users.of(uids[i]);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const SwapEntry& e = entries[i];
+        if (key == GroupKey::user && e.uid >= 0)
+            keys[i] = users.of(e.uid);
+        else if (key == GroupKey::name && e.name_kept == NameKept::whole)
+            keys[i] = e.whole_name;
+        else if (key == GroupKey::cgroup || (key == GroupKey::name && e.name_kept == NameKept::cut))
+            wanted.push_back(i);
+    }
+    if (!wanted.empty()) read_key_files(entries, wanted, key, roots, unified, keys);
     return keys;
 }
 

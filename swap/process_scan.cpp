@@ -25,8 +25,8 @@ namespace {
 // Reads one status file into entry. False when it cannot be opened (the process has gone).
 // A read error ends the text like end of file, and so does a read that does not fill the
 // room it was given; a piece cut by the end of the buffer is kept for the next read.
-bool read_status(int table_fd, const char* pid_name, SwapEntry& entry, char* buffer,
-                 std::size_t capacity) {
+bool read_status(int table_fd, const char* pid_name, SwapEntry& entry, StatusExtras& extras,
+                 char* buffer, std::size_t capacity) {
     static constexpr char leaf[] = "/status";
     char path[512];
     std::size_t length = std::strlen(pid_name);
@@ -43,7 +43,7 @@ bool read_status(int table_fd, const char* pid_name, SwapEntry& entry, char* buf
         // procps does, a read that leaves room to spare has reached the end of the file.
         bool at_end = got <= 0 || static_cast<std::size_t>(got) < room;
         if (got > 0) have += static_cast<std::size_t>(got);
-        std::size_t used = apply_status_pieces(buffer, have, at_end, entry);
+        std::size_t used = apply_status_pieces(buffer, have, at_end, entry, &extras);
         if (at_end) break;
         std::memmove(buffer, buffer + used, have - used);
         have -= used;
@@ -80,10 +80,13 @@ void read_slice(int table_fd, Slice& slice) {
     const char* name = slice.names.data();
     for (std::size_t i = 0; i < slice.count; ++i, name += std::strlen(name) + 1) {
         SwapEntry entry;
+        StatusExtras extras;
         entry.pid = atoi_saturating(name);
-        if (!read_status(table_fd, name, entry, buffer, sizeof buffer)) continue;
+        if (!read_status(table_fd, name, entry, extras, buffer, sizeof buffer)) continue;
         if (entry.swap_kb != 0) slice.swaps.push_back(entry.swap_kb);
-        if (entry.swap_kb >= 1) slice.entries.push_back(entry);
+        if (entry.swap_kb < 1) continue;
+        extras.keep_in(entry);
+        slice.entries.push_back(std::move(entry));
     }
 }
 

@@ -22,12 +22,45 @@ static void apply_name(std::string_view value, SwapEntry& entry) {
     entry.name[end - begin] = '\0';
 }
 
-void apply_status_piece(std::string_view piece, SwapEntry& entry) {
+// The first Name: line after its tab, without its newline; a piece that fills the fgets
+// buffer without one is only the start of its line.
+static void keep_whole_name(std::string_view piece, StatusExtras& extras) {
+    if (extras.name_kept != NameKept::none) return;
+    std::string_view value = piece.substr(5);
+    if (!value.empty() && value[0] == '\t') value.remove_prefix(1);
+    if (!value.empty() && value.back() == '\n') {
+        value.remove_suffix(1);
+    } else if (piece.size() == line_piece_max) {
+        extras.name_kept = NameKept::cut;
+        return;
+    }
+    std::memcpy(extras.name, value.data(), value.size());
+    extras.name_size = value.size();
+    extras.name_kept = NameKept::whole;
+}
+
+static void keep_uid(std::string_view piece, StatusExtras& extras) {
+    std::size_t pos = 4;
+    long uid = 0;
+    if (extras.uid < 0 && scan_decimal_long(piece, pos, uid) && uid >= 0 && uid <= 4294967295L)
+        extras.uid = uid;
+}
+
+void StatusExtras::keep_in(SwapEntry& entry) const {
+    entry.name_kept = name_kept;
+    if (name_kept == NameKept::whole) entry.whole_name.assign(name, name_size);
+    entry.uid = uid;
+}
+
+void apply_status_piece(std::string_view piece, SwapEntry& entry, StatusExtras* extras) {
     // Most lines are neither key: decide on the raw bytes first (a NUL cannot match a key's
     // letters), and cut at a NUL only for the value of a line that is one.
-    if (piece.empty() || (piece[0] != 'N' && piece[0] != 'V')) return;
+    if (piece.empty() || (piece[0] != 'N' && piece[0] != 'V' && piece[0] != 'U')) return;
     if (starts_with(piece, "Name:")) {
         apply_name(as_c_string(piece).substr(5), entry);
+        if (extras) keep_whole_name(piece, *extras);
+    } else if (extras && starts_with(piece, "Uid:")) {
+        keep_uid(piece, *extras);
     } else if (starts_with(piece, "VmSwap:")) {
         std::size_t pos = 7;
         long kb = 0;
@@ -62,26 +95,29 @@ static void for_each_newline(const char* data, std::size_t size, OnNewline&& on_
     }
 }
 
-// Only "Name:" and "VmSwap:" pieces change an entry: the rest are passed over on their first
-// byte, and the dozen other "Vm" lines on their first four.
-static inline void apply_if_key(const char* piece, std::size_t n, SwapEntry& entry) {
-    if (n >= 5 && (piece[0] == 'N' || piece[0] == 'V') &&
-        (std::memcmp(piece, "Name", 4) == 0 || std::memcmp(piece, "VmSw", 4) == 0))
-        apply_status_piece(std::string_view(piece, n), entry);
+// Only "Name:", "VmSwap:" and (with extras) "Uid:" pieces change an entry: the rest are
+// passed over on their first byte, and the dozen other "Vm" lines on their first four.
+static inline void apply_if_key(const char* piece, std::size_t n, SwapEntry& entry,
+                                StatusExtras* extras) {
+    if (n >= 4 && (piece[0] == 'N' || piece[0] == 'V' || piece[0] == 'U') &&
+        (std::memcmp(piece, "Name", 4) == 0 || std::memcmp(piece, "VmSw", 4) == 0 ||
+         std::memcmp(piece, "Uid:", 4) == 0))
+        apply_status_piece(std::string_view(piece, n), entry, extras);
 }
 
-std::size_t apply_status_pieces(const char* data, std::size_t size, bool at_end, SwapEntry& entry) {
+std::size_t apply_status_pieces(const char* data, std::size_t size, bool at_end, SwapEntry& entry,
+                                StatusExtras* extras) {
     std::size_t start = 0;  // where the next piece begins; no '\n' lies before it unseen
     for_each_newline(data, size, [&](std::size_t newline) {
         for (; newline - start >= line_piece_max; start += line_piece_max)
-            apply_if_key(data + start, line_piece_max, entry);
-        apply_if_key(data + start, newline + 1 - start, entry);
+            apply_if_key(data + start, line_piece_max, entry, extras);
+        apply_if_key(data + start, newline + 1 - start, entry, extras);
         start = newline + 1;
     });
     for (; size - start >= line_piece_max; start += line_piece_max)
-        apply_if_key(data + start, line_piece_max, entry);
+        apply_if_key(data + start, line_piece_max, entry, extras);
     if (at_end && start < size) {
-        apply_if_key(data + start, size - start, entry);
+        apply_if_key(data + start, size - start, entry, extras);
         start = size;
     }
     return start;

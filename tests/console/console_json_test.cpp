@@ -577,7 +577,8 @@ struct GroupJson : SchemaCheckedTest {
         proc.add_holder("102", "postgres", "2000", 0, "0::/system.slice/postgresql.service\n");
         proc.add_holder("103", "web worker", "2500", 65534, "0::/system.slice/nginx.service\n");
         proc.add_holder("104", "nginx", "2400", 4000001, "0::/user.slice/session-2.scope\n");
-        proc.add_holder("0105", "late", "50", 0, "");  // gone before its key is read: "?"
+        // Gone before its cgroup is read ("?", null in JSON); its user and name are the scan's.
+        proc.add_holder("0105", "late", "50", 0, "");
     }
     RunResult run(const TempDir& home, const std::vector<std::string>& args) {
         ScopedEnv env("HOME", home.path.c_str());
@@ -649,9 +650,9 @@ TEST_F(GroupJson, GroupTrendAndCacheFollowTheText) {
     std::vector<std::string> marks;
     for (const GroupRow& r : forms.second.rows)
         marks.push_back(r.key + " " + r.mark + " " + std::to_string(r.previous_kb));
-    EXPECT_EQ(marks, (std::vector<std::string>{
-                         "postgres up 5000", "nginx down 2400", "redis new -1",
-                         std::string(vanished_key) + " same 50", "web worker gone 2500"}));
+    EXPECT_EQ(marks,
+              (std::vector<std::string>{"postgres up 5000", "nginx down 2400", "redis new -1",
+                                        "late same 50", "web worker gone 2500"}));
     EXPECT_EQ(cache(json_home, "name"), cache(text_home, "name"));
     EXPECT_FALSE(path_exists(json_home / ".cache/quarry/pagelore.cache"));
 
@@ -680,7 +681,7 @@ TEST_F(GroupJson, PssGroupsSayWhetherTheirSumIsProportional) {
                        std::to_string(row.get("held_kb")->integer()) +
                        (row.get("proportional")->boolean ? " proportional" : " VmSwap"));
     EXPECT_EQ(rows, (std::vector<std::string>{"web worker 2500 VmSwap", "nginx 2000 proportional",
-                                              "postgres 1900 proportional", "null 50 VmSwap"}));
+                                              "postgres 1900 proportional", "late 50 VmSwap"}));
 }
 
 // Keys are bytes too: names and cgroup paths arrive whole, as the strings they were, each

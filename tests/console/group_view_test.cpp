@@ -184,8 +184,9 @@ TEST(GroupView, UserAndNameViewsAndTopN) {
     Host host;
     add_holders(host, v2_line);
     add_v2_charges(host);
-    // A process whose status is read by the scan but gone at the second read: the scan reads
-    // 0108/status, the key is read from 108/, which does not exist.
+    // A process gone once the scan has read its status: the scan reads 0108/status, and a
+    // file read after it would look in 108/, which does not exist. Its user and name are what
+    // the scan read; only its cgroup is lost.
     host.proc.add_holder("0108", "late", "7", 0, "");
     const std::string total7 =
         "total swap in use by processes: 10157 kB (7 processes using swap)\n";
@@ -195,10 +196,9 @@ TEST(GroupView, UserAndNameViewsAndTopN) {
     } cases[] = {
         {{"--by", "user"},
          total7 + "   held kB  processes  user\n"
-                  "      5150          4  root\n"
+                  "      5157          5  root\n"
                   "      2500          1  4000001\n"  // no password entry: the number
-                  "      2500          1  nobody\n"
-                  "         7          1  ?\n"},
+                  "      2500          1  nobody\n"},
         {{"--by", "name", "-n", "100"},
          total7 + "   held kB  processes  name\n"
                   "      5000          2  postgres\n"
@@ -206,7 +206,7 @@ TEST(GroupView, UserAndNameViewsAndTopN) {
                   "      2500          1  web worker\n"
                   "       100          1  ?]0;x?\n"
                   "        50          1  caf\xC3\xA9??\n"
-                  "         7          1  ?\n"},
+                  "         7          1  late\n"},
         {{"--by", "name", "-n", "2"},
          total7 + "   held kB  processes  name\n"
                   "      5000          2  postgres\n"
@@ -267,7 +267,7 @@ TEST(GroupView, GoneGroupsAreShownWhateverNIs) {
 // read: two rows, and JSON tells them apart (null for the vanished).
 TEST(GroupView, ARealQuestionMarkNameKeepsItsOwnRow) {
     Host host;
-    host.proc.add_holder("0108", "late", "7", 0, "");  // gone before its key is read
+    host.proc.add("108", "Uid:\t0\t0\t0\t0\nVmSwap:\t7 kB\n");  // a status without a name
     host.proc.add_holder("109", "?", "20", 0, "");
     RunResult text = host.run({"--by", "name"});
     EXPECT_EQ(text.output,

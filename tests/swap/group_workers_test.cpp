@@ -1,5 +1,6 @@
 // The holders' keys on a busy host are read by several workers: the groups must be those of
 // one reader, whoever read what (and ThreadSanitizer watches the workers).
+#include <filesystem>
 #include <map>
 
 #include <gtest/gtest.h>
@@ -38,4 +39,43 @@ TEST(ScanGroupKeys, ManyHoldersGiveTheGroupsOfOneReader) {
     ASSERT_EQ(users.size(), 1u);
     EXPECT_EQ(users[0].key, "root");
     EXPECT_EQ(users[0].processes, static_cast<std::size_t>(holders));
+}
+
+// The user and name views take what the scan kept of each holder's status: with every status
+// file gone after the scan they are the same, and only a name too long for the scan's piece is
+// read again (here it is gone too, so it falls to the vanished key).
+TEST(ScanGroupKeys, UserAndNameComeFromTheScansOwnRead) {
+    ProcTree tree;
+    tree.add_holder("10", "two words\tand a tab", "5", 65534, "");
+    tree.add_holder("11", "root job", "6", 0, "");
+    tree.add_holder("12", std::string(600, 'n'), "7", 0, "");
+    tree.add("13", "Uid:\t1\t1\t1\t1\nVmSwap:\t8 kB\n");  // no Name: line
+    std::vector<SwapEntry> entries;
+    long total = 0;
+    ASSERT_TRUE(scan_processes(entries, total, tree.root()));
+    ASSERT_EQ(entries.size(), 4u);
+    std::map<int, const SwapEntry*> by_pid;
+    for (const SwapEntry& e : entries) by_pid[e.pid] = &e;
+    EXPECT_EQ(by_pid[10]->whole_name, "two words\tand a tab");
+    EXPECT_EQ(by_pid[10]->uid, 65534);
+    EXPECT_EQ(by_pid[12]->name_kept, NameKept::cut);
+    EXPECT_EQ(by_pid[13]->name_kept, NameKept::none);
+    EXPECT_EQ(by_pid[13]->uid, 1);
+
+    const std::vector<std::string> names_before =
+        read_group_keys(entries, GroupKey::name, tree.roots(), false);
+    EXPECT_EQ(names_before[static_cast<std::size_t>(by_pid[12] - entries.data())],
+              std::string(600, 'n'));
+    for (const SwapEntry& e : entries)
+        std::filesystem::remove(tree.dir / (std::to_string(e.pid) + "/status"));
+    const std::vector<std::string> names =
+        read_group_keys(entries, GroupKey::name, tree.roots(), false);
+    const std::vector<std::string> users =
+        read_group_keys(entries, GroupKey::user, tree.roots(), false);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const int pid = entries[i].pid;
+        const char* want_name = pid == 10 ? "two words\tand a tab" : pid == 11 ? "root job" : "";
+        EXPECT_EQ(names[i], pid >= 12 ? vanished_key : std::string(want_name)) << pid;
+        EXPECT_EQ(users[i], pid == 10 ? "nobody" : pid == 13 ? "daemon" : "root") << pid;
+    }
 }
