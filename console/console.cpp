@@ -15,9 +15,10 @@
 #include "swap/group_cache.h"
 #include "swap/group_report.h"
 #include "swap/json_report.h"
+#include "swap/view_build.h"
+#include "swap/view_text.h"
 #include "swap/line_format.h"
 #include "swap/holder_scan.h"
-#include "swap/report.h"
 #include "swap/start_time.h"
 #include "swap/swap_pss.h"
 #include "swap/trend_cache.h"
@@ -212,12 +213,12 @@ std::string view_cache_path(const ConsoleArgs& settings, const std::string& plai
     return settings.pss ? proportional_cache_path(plain) : plain;
 }
 
-JsonRows json_rows(const ConsoleArgs& settings) {
-    JsonRows rows;
-    rows.top_n = settings.top_n;
-    rows.trend = settings.trend;
-    rows.proportional = settings.pss;
-    return rows;
+// The view as the run asked for it: text, or one JSON document.
+void render_view(RunResult& result, const ConsoleArgs& settings, const ConsoleView& view) {
+    if (settings.json)
+        render_view_json(result.output, view);
+    else
+        render_view_text(result.output, view);
 }
 
 void report_by_process(RunResult& result, const ConsoleArgs& settings,
@@ -226,11 +227,10 @@ void report_by_process(RunResult& result, const ConsoleArgs& settings,
     if (settings.trend || settings.selftest) read_start_times(entries, roots.proc);
     std::string path = view_cache_path(settings, trend_cache_path());
     std::string refusal = cache_refusal(result, settings, path);
-    if (settings.json)
-        format_report_json(result.output, entries, total_kb, json_rows(settings), path, roots);
-    else
-        format_report(result.output, entries, total_kb, settings.top_n, settings.trend, path,
-                      settings.pss);
+    // Only JSON carries each row's whole name.
+    render_view(result, settings,
+                build_process_view(entries, total_kb, settings.top_n, settings.trend, settings.pss,
+                                   path, settings.json ? &roots : nullptr));
     keep_view_cache(
         result, settings, path, refusal,
         [&](std::string& error) { return save_trend_cache(path, entries, error); }, entries.size(),
@@ -243,16 +243,9 @@ void report_by_group(RunResult& result, const ConsoleArgs& settings,
     std::string path = view_cache_path(settings, group_cache_path(settings.by));
     std::string refusal = cache_refusal(result, settings, path);
     if (settings.trend) mark_group_trend(groups, read_group_cache(path));
-    if (settings.json) {
-        format_group_report_json(result.output, groups, total_kb, entries.size(), settings.by,
-                                 json_rows(settings));
-    } else {
-        format_group_report(result.output, groups, total_kb, entries.size(), settings.top_n,
-                            settings.by, settings.trend, settings.pss);
-        // A group holding a process without a proportional number counts its whole VmSwap.
-        const std::size_t unread = settings.pss ? pss_unread_count(entries) : 0;
-        if (unread > 0) append_pss_note(result.output, unread, entries.size());
-    }
+    render_view(result, settings,
+                build_group_view(groups, total_kb, entries.size(), settings.top_n, settings.by,
+                                 settings.trend, settings.pss));
     keep_view_cache(
         result, settings, path, refusal,
         [&](std::string& error) { return save_group_cache(path, groups, error); }, entries.size(),

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "console/console.h"
-#include "swap/report.h"
+#include "swap/view_text.h"
 
 static SwapEntry example_entry(int pid, const char* name, long swap_kb, long prev_kb) {
     SwapEntry e;

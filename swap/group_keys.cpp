@@ -59,29 +59,6 @@ bool plain_cgroup_path(const std::string& path) {
 
 }  // namespace
 
-const char* group_key_word(GroupKey key) {
-    switch (key) {
-    case GroupKey::cgroup:
-        return "cgroup";
-    case GroupKey::user:
-        return "user";
-    case GroupKey::name:
-        return "name";
-    case GroupKey::process:
-        break;
-    }
-    return "process";
-}
-
-bool group_key_from_word(std::string_view word, GroupKey& key) {
-    for (GroupKey k : {GroupKey::process, GroupKey::cgroup, GroupKey::user, GroupKey::name})
-        if (word == group_key_word(k)) {
-            key = k;
-            return true;
-        }
-    return false;
-}
-
 namespace {
 
 // The cgroup of each holder from /proc/<pid>/cgroup, or its whole name where the scan could not

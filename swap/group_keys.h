@@ -1,5 +1,5 @@
-// What a grouped report groups by, and reading each holder's key: its cgroup from
-// /proc/<pid>/cgroup, its user from the status file's real uid, or its whole name. Only the
+// Each holder's key for a grouped report: its cgroup from /proc/<pid>/cgroup, its user from
+// the real uid the scan kept, or its whole name; and the charge of a cgroup. Only the
 // processes the scan kept (those holding swap) are read, after the scan.
 #pragma once
 
@@ -7,24 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include "swap/group_key.h"
 #include "swap/host_roots.h"
 #include "swap/swap_entry.h"
-
-enum class GroupKey { process, cgroup, user, name };
-
-// "process", "cgroup", "user" or "name".
-const char* group_key_word(GroupKey key);
-
-// The key that word names; false for any other word.
-bool group_key_from_word(std::string_view word, GroupKey& key);
-
-// The keys as a message lists them.
-inline constexpr const char* group_key_words = "cgroup, user, name or process";
-
-// The key of a process that was gone before its key could be read: a NUL byte, which no
-// name, user or cgroup path holds, so that a process really named "?" keeps a row of its own.
-// The text shows it as '?', like any control byte; JSON as null.
-inline const std::string vanished_key(1, '\0');
 
 // One key for each entry, in the same order: the cgroup path as the kernel gives it (see
 // proc_cgroup_path), the user name of the real uid (its number when the password database has

@@ -3,45 +3,8 @@
 #include <algorithm>
 #include <unordered_map>
 
-#include "swap/line_format.h"
 #include "swap/report.h"
-#include "swap/terminal_text.h"
-#include "swap/trend_cache.h"
 #include "sys/decimal.h"
-
-namespace {
-
-// The change column is this wide, so that the usual marks line up; a longer one still
-// leaves blanks before the key.
-constexpr std::size_t change_columns = 14;
-
-// The change column's text: the report's trend mark without its leading blank, or "gone".
-std::string change_text(const SwapGroup& g) {
-    if (g.mark == GroupMark::gone) return "gone";
-    return trend_mark_text(g.held_kb, g.prev_kb).substr(1);
-}
-
-// Columns a terminal gives text of our own making: ASCII and the two arrows.
-std::size_t columns_of(const std::string& text) {
-    std::size_t columns = 0;
-    for (unsigned char c : text) columns += (c & 0xC0) != 0x80;
-    return columns;
-}
-
-std::string padded(std::string text, std::size_t columns) {
-    std::size_t have = columns_of(text);
-    if (have < columns) text.append(columns - have, ' ');
-    return text;
-}
-
-}  // namespace
-
-GroupMark mark_against(long held_kb, long prev_kb) {
-    if (prev_kb < 0) return GroupMark::fresh;
-    if (prev_kb < held_kb) return GroupMark::up;
-    if (prev_kb > held_kb) return GroupMark::down;
-    return GroupMark::same;
-}
 
 void rank_groups(std::vector<SwapGroup>& groups) {
     std::sort(groups.begin(), groups.end(), [](const SwapGroup& a, const SwapGroup& b) {
@@ -108,30 +71,4 @@ std::vector<const SwapGroup*> shown_groups(const std::vector<SwapGroup>& groups,
     for (const SwapGroup& g : groups)
         if (g.mark == GroupMark::gone || live++ < wanted) shown.push_back(&g);
     return shown;
-}
-
-void format_group_report(std::string& out, const std::vector<SwapGroup>& groups, long total_kb,
-                         std::size_t processes, int top_n, GroupKey key, bool trend,
-                         bool proportional) {
-    append_total_line(out, total_kb, processes, proportional);
-    const std::vector<const SwapGroup*> shown = shown_groups(groups, top_n);
-    if (top_n <= 0 && shown.empty()) return;
-    const bool cgroup = key == GroupKey::cgroup;
-    std::string line = proportional ? "    pss kB  processes" : "   held kB  processes";
-    if (cgroup) line += "  charged kB";
-    if (trend) line += "  " + padded("change", change_columns);
-    out += line + "  " + group_key_word(key) + "\n";
-    for (const SwapGroup* row : shown) {
-        const SwapGroup& g = *row;
-        line = format_line("%10ld  %9zu", g.held_kb, g.processes);
-        if (cgroup) {
-            std::string charge = g.charged_kb < 0 ? "-" : std::to_string(g.charged_kb);
-            append_format(line, "  %10s", charge.c_str());
-        }
-        if (trend) line += "  " + padded(change_text(g), change_columns);
-        // Cut before masking, so a character cut in half cannot leave a raw C1 byte behind.
-        line += "  " + mask_control_bytes(std::string_view(g.key).substr(0, group_key_shown));
-        if (proportional && g.not_proportional > 0) line += " *";
-        out += line + "\n";
-    }
 }

@@ -7,12 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "swap/console_view.h"
 #include "swap/group_keys.h"
 #include "swap/swap_entry.h"
-
-// How a group compares with the last run: none without a trend; gone for a group that held
-// swap then and holds none now.
-enum class GroupMark { none, fresh, same, up, down, gone };
 
 struct SwapGroup {
     std::string key;            // as read (see read_group_keys); not yet masked for display
@@ -25,10 +22,6 @@ struct SwapGroup {
     // VmSwap; in a plain run, all of them.
     std::size_t not_proportional = 0;
 };
-
-// The mark of a number now against the last run's (negative: none): fresh, up, down or same.
-// The report's rows compare the same way.
-GroupMark mark_against(long held_kb, long prev_kb);
 
 // Sorts by held_kb, largest first, ties by key (bytewise); gone groups after all the others,
 // by their last run's kB, largest first.
@@ -48,16 +41,3 @@ void mark_group_trend(std::vector<SwapGroup>& groups, const std::vector<SwapGrou
 // The rows a view of top_n shows, in order: up to top_n groups that hold swap now, then every
 // gone group, which counts toward no N, so that a group that ended is seen once whatever N is.
 std::vector<const SwapGroup*> shown_groups(const std::vector<SwapGroup>& groups, int top_n);
-
-// The bytes of a key that a row shows: with the columns, a row stays well within the 8192-byte
-// line every report line is formatted into.
-constexpr std::size_t group_key_shown = 4096;
-
-// The total line, then (unless top_n <= 0 leaves no row) the column line and the rows of
-// shown_groups: held
-// kB (with proportional, "pss kB"), processes, for cgroups the charged kB ("-" unknown), with
-// trend the change, and the key last, shown with control bytes as '?' and cut to
-// group_key_shown bytes; with proportional, a group that counts any VmSwap ends in " *".
-void format_group_report(std::string& out, const std::vector<SwapGroup>& groups, long total_kb,
-                         std::size_t processes, int top_n, GroupKey key, bool trend,
-                         bool proportional);

@@ -1,10 +1,6 @@
 #include "swap/json_report.h"
 
-#include "swap/holder_names.h"
 #include "swap/json_writer.h"
-#include "swap/report.h"
-#include "swap/swap_pss.h"
-#include "swap/task_name.h"
 
 namespace {
 
@@ -34,13 +30,12 @@ void begin_document(JsonWriter& json, const char* view, long total_kb, std::size
     json.member("processes", static_cast<long long>(processes));
 }
 
-// Then the report views' own, up to their rows. not_proportional is the count the text's
+// Then the report views' own, up to their rows; not_proportional is the count the text's
 // closing line gives under --pss.
-void begin_rows(JsonWriter& json, const JsonRows& rows, std::size_t not_proportional) {
-    json.member_bool("trend", rows.trend);
-    json.member_bool("pss", rows.proportional);
-    if (rows.proportional)
-        json.member("not_proportional", static_cast<long long>(not_proportional));
+void begin_rows(JsonWriter& json, const ConsoleView& view) {
+    json.member_bool("trend", view.trend);
+    json.member_bool("pss", view.pss);
+    if (view.pss) json.member("not_proportional", static_cast<long long>(view.not_proportional));
     json.key("rows");
     json.begin_array();
 }
@@ -136,52 +131,36 @@ void devices_member(JsonWriter& json, const SummaryDevices& devices) {
     json.end_array();
 }
 
-}  // namespace
-
-void format_report_json(std::string& out, std::vector<SwapEntry>& entries, long total_kb,
-                        const JsonRows& rows, const std::string& cache_path,
-                        const HostRoots& roots) {
-    std::size_t count = prepare_report_rows(entries, rows.top_n, rows.trend, cache_path);
-    const std::vector<SwapEntry> shown_entries(entries.begin(), entries.begin() + count);
-    const std::vector<std::string> names = read_holder_names(shown_entries, roots);
-    JsonWriter json;
-    begin_document(json, "process", total_kb, entries.size());
-    begin_rows(json, rows, pss_unread_count(entries));
-    for (std::size_t i = 0; i < count; ++i) {
-        const SwapEntry& e = entries[i];
-        json.begin_object();
-        json.member("pid", e.pid);
-        json.member("name", names[i]);
-        json.member("swap_kb", e.swap_kb);
-        if (rows.proportional) json.member_bool("proportional", e.pss_kb >= 0);
-        if (rows.trend) trend_members(json, e.prev_kb, mark_against(e.swap_kb, e.prev_kb));
-        json.end_object();
-    }
-    json.end_array();
-    end_document(json, out);
-}
-
-void format_group_report_json(std::string& out, const std::vector<SwapGroup>& groups, long total_kb,
-                              std::size_t processes, GroupKey key, const JsonRows& rows) {
-    std::size_t not_proportional = 0;
-    for (const SwapGroup& g : groups) not_proportional += g.not_proportional;
-    JsonWriter json;
-    begin_document(json, group_key_word(key), total_kb, processes);
-    begin_rows(json, rows, not_proportional);
-    for (const SwapGroup* row : shown_groups(groups, rows.top_n)) {
-        const SwapGroup& g = *row;
-        json.begin_object();
-        // A name as the process was given it; the text report shows the kernel's bytes.
+// A group's key as the process was given it (a name with the kernel's escaping undone); the
+// text shows the kernel's bytes.
+void row_members(JsonWriter& json, const ConsoleView& view, const ViewRow& row) {
+    if (view.kind == GroupKey::process) {
+        json.member("pid", row.pid);
+        json.member("name", row.data_name);
+        json.member("swap_kb", row.kb);
+    } else {
         json.key("key");
-        if (g.key == vanished_key)
+        if (row.key == vanished_key)
             json.null();
         else
-            json.string(key == GroupKey::name ? unescape_task_name(g.key) : g.key);
-        json.member("held_kb", g.held_kb);
-        json.member("processes", static_cast<long long>(g.processes));
-        if (key == GroupKey::cgroup) json.member_or_null("charged_kb", g.charged_kb);
-        if (rows.proportional) json.member_bool("proportional", g.not_proportional == 0);
-        if (rows.trend) trend_members(json, g.prev_kb, g.mark);
+            json.string(row.data_name);
+        json.member("held_kb", row.kb);
+        json.member("processes", static_cast<long long>(row.processes));
+        if (view.kind == GroupKey::cgroup) json.member_or_null("charged_kb", row.charged_kb);
+    }
+    if (view.pss) json.member_bool("proportional", row.proportional);
+    if (view.trend) trend_members(json, row.prev_kb, row.mark);
+}
+
+}  // namespace
+
+void render_view_json(std::string& out, const ConsoleView& view) {
+    JsonWriter json;
+    begin_document(json, group_key_word(view.kind), view.total_kb, view.processes);
+    begin_rows(json, view);
+    for (const ViewRow& row : view.rows) {
+        json.begin_object();
+        row_members(json, view, row);
         json.end_object();
     }
     json.end_array();

@@ -4,7 +4,7 @@
 #include <climits>
 #include <unordered_map>
 
-#include "swap/holder_names.h"
+#include "swap/view_build.h"
 #include "swap/line_format.h"
 #include "swap/report.h"
 #include "swap/swap_pss.h"
@@ -41,17 +41,13 @@ static void append_family(std::string& out, const char* name, const char* help) 
     append_format(out, "# HELP %s %s\n# TYPE %s gauge\n", name, help, name);
 }
 
-// One series for each of the first count entries, named as the name family names them, so
-// that the two can be joined on the label.
+// One series for each row, named as the name family names them, so that the two can be joined
+// on the label.
 static void append_process_series(std::string& out, const char* family,
-                                  const std::vector<SwapEntry>& entries, std::size_t count,
-                                  bool proportional, const HostRoots& roots) {
-    const std::vector<SwapEntry> shown(entries.begin(), entries.begin() + count);
-    const std::vector<std::string> names = read_holder_names(shown, roots);
-    for (std::size_t i = 0; i < count; ++i)
-        out += std::string(family) + "{pid=\"" + std::to_string(shown[i].pid) + "\",name=\"" +
-               metrics_label_value(names[i]) + "\"} " +
-               std::to_string(kb_to_bytes(proportional ? shown[i].pss_kb : shown[i].swap_kb)) +
+                                  const std::vector<ViewRow>& rows) {
+    for (const ViewRow& row : rows)
+        out += std::string(family) + "{pid=\"" + std::to_string(row.pid) + "\",name=\"" +
+               metrics_label_value(row.data_name) + "\"} " + std::to_string(kb_to_bytes(row.kb)) +
                "\n";
 }
 
@@ -60,8 +56,9 @@ void format_metrics(std::string& out, std::vector<SwapEntry>& entries, long tota
     rank_entries(entries);
     append_family(out, "pagelore_process_swap_bytes",
                   "Swap in use by one process, for the largest users only.");
-    append_process_series(out, "pagelore_process_swap_bytes", entries,
-                          shown_rows(top_n, entries.size()), false, roots);
+    append_process_series(
+        out, "pagelore_process_swap_bytes",
+        process_rows(entries, shown_rows(top_n, entries.size()), false, false, &roots));
     if (pss) {
         append_family(out, "pagelore_process_swap_pss_bytes",
                       "Proportional swap (SwapPss) of one process, for the largest users only.");
@@ -70,8 +67,9 @@ void format_metrics(std::string& out, std::vector<SwapEntry>& entries, long tota
             if (e.pss_kb >= 0) read.push_back(e);
         std::sort(read.begin(), read.end(),
                   [](const SwapEntry& a, const SwapEntry& b) { return a.pss_kb > b.pss_kb; });
-        append_process_series(out, "pagelore_process_swap_pss_bytes", read,
-                              shown_rows(top_n, read.size()), true, roots);
+        append_process_series(
+            out, "pagelore_process_swap_pss_bytes",
+            process_rows(read, shown_rows(top_n, read.size()), true, true, &roots));
     }
     append_family(out, "pagelore_swap_processes", "Processes with at least 1 kB in swap.");
     append_format(out, "pagelore_swap_processes %zu\n", entries.size());
@@ -87,10 +85,34 @@ void format_metrics(std::string& out, std::vector<SwapEntry>& entries, long tota
     append_format(out, "pagelore_scan_duration_seconds %.6f\n", scan_seconds);
 }
 
-void format_group_metrics(std::string& out, const std::vector<SwapGroup>& groups, GroupKey key,
-                          int top_n) {
-    // Two keys that differ only in bytes shown as '?' would be two series of one name and
-    // labels, which a scraper refuses.
+namespace {
+
+// The family of each key's groups, its label and its help.
+struct GroupFamily {
+    GroupKey key;
+    const char* label;
+    const char* name;
+    const char* help;
+};
+
+const GroupFamily group_families[] = {
+    {GroupKey::cgroup, "cgroup", "pagelore_cgroup_swap_bytes",
+     "Swap held by the processes of one cgroup, for the largest only."},
+    {GroupKey::user, "user", "pagelore_user_swap_bytes",
+     "Swap held by the processes of one user, for the largest only."},
+    {GroupKey::name, "name", "pagelore_name_swap_bytes",
+     "Swap held by the processes of one name, for the largest only."},
+};
+
+const GroupFamily& family_of(GroupKey key) {
+    for (const GroupFamily& f : group_families)
+        if (f.key == key) return f;
+    return group_families[0];
+}
+
+// Two keys that differ only in bytes shown as '?' would be two series of one name and labels,
+// which a scraper refuses: the groups of one label value are one series, their figures summed.
+std::vector<SwapGroup> series_of(const std::vector<SwapGroup>& groups, GroupKey key) {
     std::vector<SwapGroup> series;
     std::unordered_map<std::string, std::size_t> index;
     for (const SwapGroup& g : groups) {
@@ -108,20 +130,26 @@ void format_group_metrics(std::string& out, const std::vector<SwapGroup>& groups
             s.charged_kb = add_saturating(std::max(s.charged_kb, 0L), g.charged_kb);
     }
     rank_groups(series);
-    std::size_t rows = shown_rows(top_n, series.size());
-    const std::string label = group_key_word(key);
-    const std::string held = "pagelore_" + label + "_swap_bytes";
-    const std::string help =
-        "Swap held by the processes of one " + label + ", for the largest only.";
-    append_family(out, held.c_str(), help.c_str());
-    for (std::size_t i = 0; i < rows; ++i)
-        out += held + "{" + label + "=\"" + series[i].key + "\"} " +
-               std::to_string(kb_to_bytes(series[i].held_kb)) + "\n";
+    return series;
+}
+
+}  // namespace
+
+void format_group_metrics(std::string& out, const std::vector<SwapGroup>& groups, GroupKey key,
+                          int top_n) {
+    const GroupFamily& family = family_of(key);
+    const ConsoleView view =
+        build_group_view(series_of(groups, key), 0, 0, top_n, key, false, false);
+    append_family(out, family.name, family.help);
+    // Joined rather than formatted: a label value may be longer than a formatted line.
+    for (const ViewRow& row : view.rows)
+        out += std::string(family.name) + "{" + family.label + "=\"" + row.key + "\"} " +
+               std::to_string(kb_to_bytes(row.kb)) + "\n";
     if (key != GroupKey::cgroup) return;
     append_family(out, "pagelore_cgroup_swap_charged_bytes",
                   "Swap the kernel has charged to one cgroup, for the largest only.");
-    for (std::size_t i = 0; i < rows; ++i)
-        if (series[i].charged_kb >= 0)
-            out += "pagelore_cgroup_swap_charged_bytes{cgroup=\"" + series[i].key + "\"} " +
-                   std::to_string(kb_to_bytes(series[i].charged_kb)) + "\n";
+    for (const ViewRow& row : view.rows)
+        if (row.charged_kb >= 0)
+            out += "pagelore_cgroup_swap_charged_bytes{cgroup=\"" + row.key + "\"} " +
+                   std::to_string(kb_to_bytes(row.charged_kb)) + "\n";
 }

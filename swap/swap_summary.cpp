@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "swap/line_format.h"
-#include "swap/report.h"
+#include "swap/view_text.h"
 #include "swap/swap_pss.h"
 #include "swap/terminal_text.h"
 #include "sys/directory.h"

@@ -7,6 +7,7 @@
 
 #include "swap/process_scan.h"
 #include "swap/report.h"
+#include "swap/view_text.h"
 #include "tests/support/proc_fixture.h"
 
 static SwapEntry entry(int pid, const std::string& name, long swap_kb) {
