@@ -14,6 +14,7 @@
 #include "toolkit/widgets/text_view.h"
 
 GuiActionWidgets gui_action_widgets;
+HostRoots gui_scan_roots;
 
 static const char* const bad_top_message =
     "pagelore: GUI top must be between 0 and 100 (empty = 10)";
@@ -34,11 +35,11 @@ void gui_scan() {
     std::vector<std::string> args;
     if (w.trend_check->active) args.push_back("--trend");
     if (!top.empty()) {
-        // Digits only: any other text typed into the entry (an option such as --logging=FILE
-        // or --help) would otherwise reach the console's option parser. Saturating, so that a
-        // huge number is refused instead of wrapping into range.
-        const bool digits = top.find_first_not_of("0123456789") == std::string::npos;
-        const int value = digits ? atoi_saturating(top) : -1;
+        // Read the way atoi reads it (leading number, 0 without one; saturating, so that a huge
+        // number is refused instead of wrapping into range). Only the number goes on, never
+        // the text: anything typed after it (an option such as --logging=FILE) must not
+        // reach the console's option parser.
+        const int value = atoi_saturating(top);
         if (value < 0 || value > 100) {
             RunResult refused;
             refused.messages.push_back(bad_top_message);
@@ -49,7 +50,7 @@ void gui_scan() {
         args.push_back("-n");
         args.push_back(std::to_string(value));
     }
-    RunResult result = run_console(args);
+    RunResult result = run_console_on(args, gui_scan_roots);
     show_result(result, format_line("scan: rc %d", result.status));
 }
 

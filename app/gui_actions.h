@@ -21,8 +21,11 @@ struct GuiActionWidgets {
 };
 extern GuiActionWidgets gui_action_widgets;
 
-// Scans with the entry's row count (digits only, 0..100, refused otherwise; empty means the
-// console's default) and the trend box; shows it.
+// The trees a scan reads: /proc and /sys/fs/cgroup (tests point them at a fixture table).
+extern HostRoots gui_scan_roots;
+
+// Scans with the entry's row count (its leading number, 0 without one; outside 0..100 refused;
+// empty means the console's default) and the trend box; shows it.
 void gui_scan();
 // Runs the console selftest and shows it.
 void gui_selftest();

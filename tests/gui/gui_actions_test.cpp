@@ -1,9 +1,12 @@
 // The GUI actions on widgets that are never drawn: what the scan, the selftest and the
-// example data put into the text view and the two labels, over the real /proc and a
-// temporary HOME for the trend cache.
+// example data put into the text view and the two labels, with scans over a fixture process
+// table (the selftest over the real /proc) and a temporary HOME for the trend cache.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/gui_actions.h"
+#include "tests/support/proc_fixture.h"
 #include "tests/support/temp_dir.h"
 #include "toolkit/widgets/check_button.h"
 #include "toolkit/widgets/entry.h"
@@ -13,6 +16,17 @@
 namespace {
 
 const char* const bad_top = "pagelore: GUI top must be between 0 and 100 (empty = 10)";
+
+// The scans read a fixture process table of this many swap users, one more than the largest
+// row count asked for below that is not 100.
+const int holder_count = 13;
+const char* const total_line =
+    "total swap in use by processes: 9178 kB (13 processes using swap)\n";
+
+// Report rows: the lines after the total line.
+int rows_of(const std::string& view_text) {
+    return static_cast<int>(std::count(view_text.begin(), view_text.end(), '\n')) - 1;
+}
 
 class GuiActions : public testing::Test {
   protected:
@@ -24,13 +38,19 @@ class GuiActions : public testing::Test {
     TextView* view = text_view_new(20, 152, 740, 512);
     Label* status = label_new("", 124, 720);
     Label* last_line = label_new("", 520, 720);
+    ProcTree procs;
 
     void SetUp() override {
         entry->set_text("");
         trend->set_active(false);
         gui_action_widgets = GuiActionWidgets{entry, trend, view, status, last_line};
+        for (int i = 0; i < holder_count; ++i)
+            procs.add_process(4000 + i, "holder-" + std::to_string(i), std::to_string(700 + i));
+        procs.add_process(4100, "no-swap", "0");
+        gui_scan_roots.proc = procs.root();
     }
     void TearDown() override {
+        gui_scan_roots = HostRoots{};
         gui_action_widgets = GuiActionWidgets{};
         delete entry;
         delete trend;
@@ -85,33 +105,39 @@ TEST(LastDisplayLine, IsTheLineOfTheLastByteThatIsNotANewline) {
         EXPECT_EQ(last_display_line(c.in), c.out) << testing::PrintToString(c.in);
 }
 
-TEST_F(GuiActions, ScanChecksTheTopTextBeforeScanning) {
+TEST_F(GuiActions, ScanReadsTheLeadingNumberOfTheTopText) {
     struct Case {
         std::string top;
-        bool accepted;
+        int rows;  // -1: refused before any scan
     };
+    const std::string injected = home / "injected.csv";
     const std::vector<Case> cases = {
-        {"", true},
-        {" \t\r\n", true},
-        {"0", true},
-        {" 100 ", true},
-        {"007", true},
-        {"101", false},
-        {"-1", false},
-        {"\t101\n", false},
+        {"", 10},
+        {" \t\r\n", 10},
+        {"0", 0},
+        {" 100 ", holder_count},
+        {"007", 7},
+        {"+5", 5},
+        // the leading number only: what follows it never reaches the console run
+        {"12abc", 12},
+        {"2abc", 2},
+        {"7x", 7},
+        {"1 2", 1},
+        {"5 --trend", 5},
+        // no leading digits: zero rows, and never an option of the console run
+        {"abc", 0},
+        {"--help", 0},
+        {"-n", 0},
+        {"--logging=" + injected, 0},
+        {"--logging=/x/f.csv", 0},
+        {"101", -1},
+        {"-1", -1},
+        {"-5abc", -1},
+        {"\t101\n", -1},
         // beyond int: must not wrap around into the range (4294967296 would read as 0)
-        {"4294967296", false},
-        {"99999999999999999999", false},
-        {"-4294967295", false},
-        // anything but digits: never an argument of the console run
-        {"12abc", false},
-        {"abc", false},
-        {"+5", false},
-        {"1 2", false},
-        {"--help", false},
-        {"-n", false},
-        {"5 --trend", false},
-        {"--logging=" + home / "injected.csv", false},
+        {"4294967296", -1},
+        {"99999999999999999999", -1},
+        {"-4294967295", -1},
     };
     trend->set_active(true);  // a scan that runs writes the trend cache
     for (const Case& c : cases) {
@@ -119,9 +145,10 @@ TEST_F(GuiActions, ScanChecksTheTopTextBeforeScanning) {
         std::remove(cache_path().c_str());
         entry->set_text(c.top);
         gui_scan();
-        if (c.accepted) {
+        if (c.rows >= 0) {
             EXPECT_EQ(status->text, "scan: rc 0");
-            EXPECT_EQ(view->text.rfind("total swap in use by processes: ", 0), 0u) << view->text;
+            EXPECT_EQ(view->text.rfind(total_line, 0), 0u) << view->text;
+            EXPECT_EQ(rows_of(view->text), c.rows) << view->text;
             EXPECT_TRUE(path_exists(cache_path()));
         } else {
             EXPECT_EQ(status->text, "scan: bad top");
@@ -130,7 +157,8 @@ TEST_F(GuiActions, ScanChecksTheTopTextBeforeScanning) {
             EXPECT_FALSE(path_exists(cache_path()));
         }
     }
-    EXPECT_FALSE(path_exists(home / "injected.csv"));
+    EXPECT_FALSE(path_exists(injected));
+    EXPECT_FALSE(path_exists("/x/f.csv"));
 }
 
 TEST_F(GuiActions, ScanKeepsTheTrendCacheOnlyWithTheBoxTicked) {

@@ -5,6 +5,9 @@
 #include <X11/Xproto.h>
 #include <X11/keysym.h>
 
+#include <regex>
+#include <sstream>
+
 #include "tests/gui/request_recorder.h"
 
 namespace {
@@ -22,6 +25,20 @@ const Region status_strip{20, 124, 720, 22};
 
 std::vector<uint32_t> grab(Display* dpy, Window window, const Region& r) {
     return grab_pixels(dpy, window, r.x, r.y, r.width, r.height);
+}
+
+// The rows under the last total line of out; other processes on the host may hold swap, so
+// only a bound of a count is known, or 0 exactly.
+int rows_of_last_report(const std::string& out) {
+    static const std::regex row(" *[0-9]+ .{20} +[0-9]+ kB.*");
+    const std::size_t head = out.rfind(report_head);
+    if (head == std::string::npos) return -1;
+    std::istringstream lines(out.substr(head));
+    std::string line;
+    std::getline(lines, line);
+    int rows = 0;
+    while (std::getline(lines, line) && std::regex_match(line, row)) ++rows;
+    return rows;
 }
 
 TEST_F(GuiInput, ButtonsEntryAndCheckBoxRunTheirActions) {
@@ -46,6 +63,9 @@ TEST_F(GuiInput, ButtonsEntryAndCheckBoxRunTheirActions) {
     type_text(dpy, "3");
     press_key(dpy, XK_Return);
     ASSERT_TRUE(reports_reach(3)) << gui.out() << gui.err();
+    const int rows = rows_of_last_report(gui.out());
+    EXPECT_GE(rows, 0) << gui.out();
+    EXPECT_LE(rows, 3) << gui.out();
 
     // out of range: refused before any scan
     press_key(dpy, XK_BackSpace);
@@ -53,11 +73,18 @@ TEST_F(GuiInput, ButtonsEntryAndCheckBoxRunTheirActions) {
     press_key(dpy, XK_Return);
     EXPECT_TRUE(wait_until([&] { return gui.err() == bad_top; }, 10)) << gui.err();
 
+    // no leading digits: a scan of zero rows, the total line alone
+    for (int i = 0; i < 3; ++i) press_key(dpy, XK_BackSpace);
+    type_text(dpy, "abc");
+    press_key(dpy, XK_Return);
+    ASSERT_TRUE(reports_reach(4)) << gui.out() << gui.err();
+    EXPECT_EQ(rows_of_last_report(gui.out()), 0) << gui.out();
+
     // the box ticked: the scan keeps the trend cache
     for (int i = 0; i < 3; ++i) press_key(dpy, XK_BackSpace);
     click(dpy, window, 560, 99);
     click(dpy, window, 100, 99);
-    ASSERT_TRUE(reports_reach(4)) << gui.out() << gui.err();
+    ASSERT_TRUE(reports_reach(5)) << gui.out() << gui.err();
     EXPECT_TRUE(path_exists(cache));
 
     click(dpy, window, 260, 99);
@@ -66,7 +93,7 @@ TEST_F(GuiInput, ButtonsEntryAndCheckBoxRunTheirActions) {
 
     // the example again: the same text view as at launch, under another status
     click(dpy, window, 435, 99);
-    ASSERT_TRUE(reports_reach(6)) << gui.out() << gui.err();
+    ASSERT_TRUE(reports_reach(7)) << gui.out() << gui.err();
     EXPECT_TRUE(wait_until([&] { return grab(dpy, window, text_view) == launch_view; }, 5));
     EXPECT_NE(grab(dpy, window, status_strip), launch_status);
 

@@ -7,6 +7,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <set>
@@ -170,6 +171,15 @@ TEST_F(GuiWindow, LostServerEndsTheRunWithAMessageAndTheShutdownRow) {
     ASSERT_NE(window, 0u) << gui.err();
     ASSERT_TRUE(wait_painted(own, window, 10));
     XCloseDisplay(own);
+    // The sampler takes its first sample once it gets the CPU, which a painted window does not
+    // mean: a server gone before that would leave a log without one.
+    ASSERT_TRUE(wait_until(
+        [&] {
+            const std::string text = read_text_file(log);
+            return std::count(text.begin(), text.end(), '\n') >= 2;
+        },
+        10))
+        << read_text_file(log);
 
     server.stop();
     EXPECT_EQ(gui.wait(10), 1);

@@ -69,7 +69,10 @@ TEST(XErrors, EachThreadFindsTheErrorsOfItsOwnRequests) {
     if (!server) GTEST_SKIP() << why;
     XInitThreads();
     install_x_error_handler();
-    const int rounds = 300;
+    // Fewer errors in all than the latest 1024 that are kept: a thread held off the CPU must
+    // still find its own, however far the other thread has run ahead meanwhile.
+    const int rounds = 200, first_burst = 1, second_burst = 3;
+    static_assert(rounds * (first_burst + second_burst) < 1024, "errors beyond the kept ones");
     for (bool one_display : {true, false}) {
         SCOPED_TRACE(one_display ? "one display" : "a display each");
         Display* first = XOpenDisplay(server->display_name.c_str());
@@ -80,10 +83,12 @@ TEST(XErrors, EachThreadFindsTheErrorsOfItsOwnRequests) {
         // around the look-up and the addition: that first use is made here, on one thread.
         const bool shm = XShmQueryExtension(first) && XShmQueryExtension(second);
         int wrong_first = 0, wrong_second = 0;
-        std::thread reader(
-            [&] { wrong_first = provoke_errors(first, shm, BadPixmap, 1, true, rounds); });
-        std::thread other(
-            [&] { wrong_second = provoke_errors(second, shm, BadWindow, 20, false, rounds); });
+        std::thread reader([&] {
+            wrong_first = provoke_errors(first, shm, BadPixmap, first_burst, true, rounds);
+        });
+        std::thread other([&] {
+            wrong_second = provoke_errors(second, shm, BadWindow, second_burst, false, rounds);
+        });
         reader.join();
         other.join();
         EXPECT_EQ(wrong_first, 0);

@@ -1,4 +1,6 @@
-// A private X server for tests that draw: started on a free display, stopped at exit.
+// A private X server for tests that draw: started on a display number that it holds the X lock
+// file of (/tmp/.X<n>-lock), so no other server that keeps to the locks can share it; stopped
+// at exit.
 #pragma once
 
 #include <cstddef>
@@ -7,7 +9,8 @@
 
 struct XvfbServer {
     pid_t pid = -1;
-    pid_t owner = -1;          // the process that started it; only that one stops it
+    pid_t owner = -1;  // the process that started it; only that one stops it
+    int display = -1;
     std::string display_name;  // ":N"
     // When not 0, the server's RLIMIT_DATA in bytes: large pixmaps are refused with BadAlloc.
     size_t data_limit = 0;
