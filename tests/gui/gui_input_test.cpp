@@ -116,7 +116,16 @@ TEST_F(GuiInput, ScanClickPaintsThreeFramesAndKeepsItsGraphicsContexts) {
     ASSERT_TRUE(recorder.start(display_name, window, error)) << error;
 
     click(dpy, window, 100, 99);
-    // Answered from the snapshot once every event before it has been handled.
+    // The server may deliver an event sent with XSendEvent before the fake input it was sent
+    // after: wait for the click's frames first, then let an Expose, answered from the snapshot
+    // once every event before it has been handled, show that no other frame follows.
+    ASSERT_TRUE(wait_until(
+        [&] {
+            recorder.pump();
+            return recorder.window_clears >= 3;
+        },
+        20))
+        << recorder.window_clears << " frames";
     send_full_expose(dpy, window);
     ASSERT_TRUE(wait_until(
         [&] {

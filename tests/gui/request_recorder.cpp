@@ -2,26 +2,43 @@
 
 #include <X11/Xproto.h>
 
+#include <chrono>
+
 #include "tests/gui/gui_session.h"
+
+void RecordedRequests::add(const RecordedRequests& more) {
+    for (const auto& [opcode, n] : more.counts) counts[opcode] += n;
+    for (const auto& [opcode, n] : more.extension_counts) extension_counts[opcode] += n;
+    copies.insert(copies.end(), more.copies.begin(), more.copies.end());
+    window_clears += more.window_clears;
+}
+
+static void take_request(RecordedRequests& seen, const XRecordInterceptData& intercepted) {
+    const unsigned char* request = intercepted.data;
+    if (request[0] >= 128)
+        seen.extension_counts[{request[0], request[1]}]++;
+    else
+        seen.counts[request[0]]++;
+    if (request[0] == X_CopyArea && intercepted.data_len * 4 >= sizeof(xCopyAreaReq)) {
+        const xCopyAreaReq* copy = reinterpret_cast<const xCopyAreaReq*>(request);
+        seen.copies.push_back({copy->width, copy->height, copy->dstDrawable});
+    }
+    if (request[0] == X_ClearArea && intercepted.data_len * 4 >= sizeof(xClearAreaReq)) {
+        const xClearAreaReq* clear = reinterpret_cast<const xClearAreaReq*>(request);
+        if (clear->x == 0 && clear->y == 0 && clear->width == 0 && clear->height == 0)
+            seen.window_clears++;
+    }
+}
 
 static void on_intercepted(XPointer closure, XRecordInterceptData* intercepted) {
     RequestRecorder* self = reinterpret_cast<RequestRecorder*>(closure);
-    if (intercepted->category == XRecordFromClient && intercepted->data) {
-        const unsigned char* request = intercepted->data;
-        if (request[0] >= 128)
-            self->extension_counts[{request[0], request[1]}]++;
-        else
-            self->counts[request[0]]++;
-        if (request[0] == X_CopyArea && intercepted->data_len * 4 >= sizeof(xCopyAreaReq)) {
-            const xCopyAreaReq* copy = reinterpret_cast<const xCopyAreaReq*>(request);
-            self->copies.push_back({copy->width, copy->height, copy->dstDrawable});
-        }
-        if (request[0] == X_ClearArea && intercepted->data_len * 4 >= sizeof(xClearAreaReq)) {
-            const xClearAreaReq* clear = reinterpret_cast<const xClearAreaReq*>(request);
-            if (clear->x == 0 && clear->y == 0 && clear->width == 0 && clear->height == 0)
-                self->window_clears++;
-        }
+    {
+        std::lock_guard<std::mutex> lock(self->mutex);
+        if (intercepted->category == XRecordStartOfData) self->recording = true;
+        if (intercepted->category == XRecordFromClient && intercepted->data)
+            take_request(self->incoming, *intercepted);
     }
+    if (intercepted->category == XRecordStartOfData) self->started.notify_all();
     XRecordFreeData(intercepted);
 }
 
@@ -42,26 +59,34 @@ bool RequestRecorder::start(const std::string& display_name, XID resource, std::
     context = XRecordCreateContext(control, 0, &client, 1, &range, 1);
     XFree(range);
     XSync(control, False);
-    if (!context || !XRecordEnableContextAsync(data, context, on_intercepted,
-                                               reinterpret_cast<XPointer>(this))) {
+    if (!context) {
         error = "cannot record the client";
+        return false;
+    }
+    // Returns only when the context is disabled (see stop).
+    reader = std::thread([this] {
+        XRecordEnableContext(data, context, on_intercepted, reinterpret_cast<XPointer>(this));
+    });
+    // The context is enabled when the server handles the request on the data connection, which
+    // it may do after requests that come in on other connections (the test's input, the
+    // client's drawing): those would not be recorded. The server says so with the first reply.
+    std::unique_lock<std::mutex> lock(mutex);
+    if (!started.wait_for(lock, std::chrono::seconds(20), [&] { return recording; })) {
+        error = "the server never started recording the client";
         return false;
     }
     return true;
 }
 
 void RequestRecorder::pump() {
-    if (!data) return;
-    XPending(data);
-    XRecordProcessReplies(data);
+    std::lock_guard<std::mutex> lock(mutex);
+    add(incoming);
+    incoming = RecordedRequests();
 }
 
 void RequestRecorder::reset() {
     pump();
-    counts.clear();
-    extension_counts.clear();
-    copies.clear();
-    window_clears = 0;
+    static_cast<RecordedRequests&>(*this) = RecordedRequests();
 }
 
 int RequestRecorder::count(int opcode) const {
@@ -86,11 +111,15 @@ void RequestRecorder::stop() {
     if (context && control) {
         XRecordDisableContext(control, context);
         XSync(control, False);
-        pump();
+    }
+    if (reader.joinable()) reader.join();
+    pump();
+    if (context && control) {
         XRecordFreeContext(control, context);
         XSync(control, False);
     }
     context = 0;
+    recording = false;
     if (data) XCloseDisplay(data);
     if (control) XCloseDisplay(control);
     data = control = nullptr;

@@ -5,7 +5,10 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/record.h>
 
+#include <condition_variable>
 #include <map>
+#include <mutex>
+#include <thread>
 #include <utility>
 #include <string>
 #include <vector>
@@ -16,18 +19,27 @@ struct CopyAreaSize {
     XID destination = 0;
 };
 
-struct RequestRecorder {
-    Display* control = nullptr;
-    Display* data = nullptr;
-    XRecordContext context = 0;
+// What the recorder has seen, as one thread takes it in and the test reads it.
+struct RecordedRequests {
     std::map<int, int> counts;                            // core requests, by major opcode
     std::map<std::pair<int, int>, int> extension_counts;  // by major and minor opcode
     std::vector<CopyAreaSize> copies;
     int window_clears = 0;  // ClearArea of a whole window (XClearWindow): a frame begins
+    void add(const RecordedRequests& more);
+};
 
-    // Records the client that owns resource (e.g. its window) on display_name.
+// The server's recording is read on a thread of the recorder's own with the blocking
+// XRecordEnableContext: read now and then with XRecordProcessReplies, as the asynchronous
+// form is, a busy server's replies lost requests of the client (gaps in its sequence numbers).
+struct RequestRecorder : RecordedRequests {
+    Display* control = nullptr;
+    Display* data = nullptr;
+    XRecordContext context = 0;
+
+    // Records the client that owns resource (e.g. its window) on display_name, from the moment
+    // it returns true on: every request the client sends after it is seen.
     bool start(const std::string& display_name, XID resource, std::string& error);
-    // Takes in what the server has sent so far.
+    // Takes in what the recording thread has seen so far.
     void pump();
     void reset();
     int count(int opcode) const;
@@ -37,6 +49,13 @@ struct RequestRecorder {
     int copies_into(XID destination) const;
     void stop();
     ~RequestRecorder() { stop(); }
+
+    // Shared with the recording thread.
+    std::mutex mutex;
+    std::condition_variable started;
+    bool recording = false;
+    RecordedRequests incoming;
+    std::thread reader;
 };
 
 // Requests that draw into a window or fetch its pixels: any of them means a repaint.
