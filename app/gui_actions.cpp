@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <string>
 
-#include "swap/line_format.h"
+#include "sys/line_format.h"
 #include "sys/decimal.h"
 #include "sys/display_text.h"
 #include "toolkit/widgets/check_button.h"

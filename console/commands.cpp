@@ -4,7 +4,7 @@
 
 #include "console/metrics_command.h"
 #include "console/summary_command.h"
-#include "swap/line_format.h"
+#include "sys/line_format.h"
 
 namespace {
 

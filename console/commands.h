@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "swap/host_roots.h"
+#include "swap/read/host_roots.h"
 
 struct ConsoleCommand {
     const char* word;

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "swap/group_keys.h"
-#include "swap/host_roots.h"
+#include "swap/read/group_keys.h"
+#include "swap/read/host_roots.h"
 
 struct RunResult {
     std::string output;                 // everything for standard output, with its newlines

@@ -5,13 +5,14 @@
 #include <cerrno>
 #include <cstring>
 
-#include "swap/group_report.h"
-#include "swap/line_format.h"
-#include "swap/metrics_text.h"
-#include "swap/holder_scan.h"
+#include "swap/view/group_report.h"
+#include "sys/line_format.h"
+#include "swap/render/metrics_text.h"
+#include "swap/read/holder_scan.h"
 #include "sys/decimal.h"
 #include "sys/link_guard.h"
 #include "sys/replace_file.h"
+#include "swap/view/metrics_view.h"
 
 namespace {
 

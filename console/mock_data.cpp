@@ -3,7 +3,8 @@
 #include <cstring>
 
 #include "console/console.h"
-#include "swap/view_text.h"
+#include "swap/render/view_text.h"
+#include "swap/view/view_build.h"
 
 static SwapEntry example_entry(int pid, const char* name, long swap_kb, long prev_kb) {
     SwapEntry e;

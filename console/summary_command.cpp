@@ -1,8 +1,10 @@
 #include "console/summary_command.h"
 
-#include "swap/json_report.h"
-#include "swap/line_format.h"
-#include "swap/swap_summary.h"
+#include "swap/render/json_report.h"
+#include "sys/line_format.h"
+#include "swap/model/swap_summary.h"
+#include "swap/view/summary_build.h"
+#include "swap/render/summary_text.h"
 
 RunResult run_summary_on(const std::vector<std::string>& args, const HostRoots& roots) {
     RunResult result;

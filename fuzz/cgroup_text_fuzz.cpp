@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_check.h"
-#include "swap/cgroup_text.h"
+#include "swap/read/cgroup_text.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_check.h"
-#include "swap/group_cache.h"
+#include "swap/view/group_cache.h"
 
 namespace {
 

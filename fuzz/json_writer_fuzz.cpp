@@ -6,7 +6,7 @@
 #include <string>
 
 #include "fuzz/fuzz_check.h"
-#include "swap/json_writer.h"
+#include "swap/render/json_writer.h"
 #include "tests/support/json_reader.h"
 
 namespace {

@@ -13,8 +13,9 @@
 #include <vector>
 
 #include "fuzz/fuzz_check.h"
-#include "swap/metrics_text.h"
-#include "swap/task_name.h"
+#include "swap/render/metrics_text.h"
+#include "swap/read/task_name.h"
+#include "swap/view/metrics_view.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "fuzz/fuzz_check.h"
 #include "fuzz/fuzz_lines.h"
-#include "swap/cgroup_text.h"
+#include "swap/read/cgroup_text.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_check.h"
-#include "swap/start_time.h"
+#include "swap/read/start_time.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "fuzz/fuzz_check.h"
-#include "swap/holder_status.h"
-#include "swap/status_parse.h"
+#include "swap/read/holder_status.h"
+#include "swap/read/status_parse.h"
 
 namespace {
 

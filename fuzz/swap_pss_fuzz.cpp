@@ -4,7 +4,7 @@
 
 #include "fuzz/fuzz_check.h"
 #include "fuzz/fuzz_lines.h"
-#include "swap/swap_pss.h"
+#include "swap/read/swap_pss.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string text(reinterpret_cast<const char*>(data), size);

@@ -5,7 +5,7 @@
 
 #include "fuzz/fuzz_check.h"
 #include "fuzz/fuzz_lines.h"
-#include "swap/host_swap_files.h"
+#include "swap/read/host_swap_files.h"
 
 namespace {
 

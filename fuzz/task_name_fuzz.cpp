@@ -6,7 +6,7 @@
 #include <string>
 
 #include "fuzz/fuzz_check.h"
-#include "swap/task_name.h"
+#include "swap/read/task_name.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "fuzz/fuzz_check.h"
 #include "fuzz/scratch_file.h"
-#include "swap/trend_cache.h"
+#include "swap/view/trend_cache.h"
 
 namespace {
 

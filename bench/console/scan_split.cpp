@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "swap/process_scan.h"
+#include "swap/read/process_scan.h"
 
 int main(int argc, char** argv) {
     ScanPlan plan;

@@ -6,9 +6,9 @@
 #include <sstream>
 
 #include "console/console.h"
-#include "swap/terminal_text.h"
+#include "swap/render/terminal_text.h"
 #include "tests/support/json_documents.h"
-#include "swap/group_keys.h"
+#include "swap/read/group_keys.h"
 #include "tests/support/json_reader.h"
 #include "tests/support/proc_fixture.h"
 #include "tests/support/run_process.h"

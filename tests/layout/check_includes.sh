@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Checks every project include of the tree at $1 against the direction of the dependencies:
-# sys/ uses nothing of ours; swap/, log/ and toolkit/render/ use sys/; toolkit/widgets/ adds
+# sys/ uses nothing of ours; log/ and toolkit/render/ use sys/; swap/model/ uses sys/,
+# swap/read/ and swap/render/ add swap/model/, swap/view/ adds both; toolkit/widgets/ adds
 # toolkit/render/; console/ uses all but app/; app/, bench/, tests/ and fuzz/ use anything.
 # Prints each include against the direction and exits 1 when there is one.
 set -euo pipefail
@@ -10,6 +11,7 @@ cd "$root"
 folder_of() {  # the project folder a path lies in, or nothing
     case $1 in
     toolkit/render/*) echo toolkit/render ;;
+    swap/model/* | swap/read/* | swap/view/* | swap/render/*) echo "${1%/*}" ;;
     toolkit/widgets/*) echo toolkit/widgets ;;
     sys/* | swap/* | log/* | console/* | app/* | bench/* | tests/* | fuzz/*) echo "${1%%/*}" ;;
     esac
@@ -20,7 +22,9 @@ allowed() {  # allowed FROM TO
     [[ $from == "$to" ]] && return 0
     case $from in
     sys) return 1 ;;
-    swap | log | toolkit/render) [[ $to == sys ]] ;;
+    log | toolkit/render | swap/model) [[ $to == sys ]] ;;
+    swap/read | swap/render) [[ $to == sys || $to == swap/model ]] ;;
+    swap/view) [[ $to == sys || $to == swap/model || $to == swap/read || $to == swap/render ]] ;;
     toolkit/widgets) [[ $to == sys || $to == toolkit/render ]] ;;
     console) [[ $to != app && $to != bench && $to != tests && $to != fuzz ]] ;;
     app) [[ $to != bench && $to != tests && $to != fuzz ]] ;;

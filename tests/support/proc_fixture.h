@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "swap/host_roots.h"
+#include "swap/read/host_roots.h"
 #include "tests/support/temp_dir.h"
 
 // The host's trees with the process table (and /sys) at fixture paths.

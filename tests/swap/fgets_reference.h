@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "swap/swap_entry.h"
+#include "swap/read/swap_entry.h"
 
 // Name and swap_kb of the status file at path, read line by line with fgets and sscanf.
 SwapEntry reference_status(const std::string& path);

@@ -2,9 +2,9 @@
 // the cgroup mount's line of mountinfo, the status fields of a holder, and the group caches.
 #include <gtest/gtest.h>
 
-#include "swap/cgroup_text.h"
-#include "swap/group_cache.h"
-#include "swap/holder_status.h"
+#include "swap/read/cgroup_text.h"
+#include "swap/view/group_cache.h"
+#include "swap/read/holder_status.h"
 
 TEST(CgroupText, PathComesFromTheHierarchyOfTheHost) {
     const std::string hybrid =

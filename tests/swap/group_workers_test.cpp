@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "swap/group_report.h"
-#include "swap/process_scan.h"
+#include "swap/view/group_report.h"
+#include "swap/read/process_scan.h"
 #include "tests/support/proc_fixture.h"
 
 TEST(ScanGroupKeys, ManyHoldersGiveTheGroupsOfOneReader) {

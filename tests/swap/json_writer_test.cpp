@@ -3,7 +3,7 @@
 #include <climits>
 #include <string>
 
-#include "swap/json_writer.h"
+#include "swap/render/json_writer.h"
 #include "tests/support/json_reader.h"
 
 // Names are bytes: what a JSON reader must get from each, and the escapes that keep the

@@ -6,10 +6,11 @@
 
 #include <gtest/gtest.h>
 
-#include "swap/metrics_text.h"
-#include "swap/process_scan.h"
-#include "swap/swap_pss.h"
+#include "swap/render/metrics_text.h"
+#include "swap/read/process_scan.h"
+#include "swap/read/swap_pss.h"
 #include "tests/support/proc_fixture.h"
+#include "swap/view/metrics_view.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // number, exactly as one thread reading them all would give.
 #include <gtest/gtest.h>
 
-#include "swap/process_scan.h"
-#include "swap/swap_pss.h"
+#include "swap/read/process_scan.h"
+#include "swap/read/swap_pss.h"
 #include "tests/support/proc_fixture.h"
 
 TEST(ScanRollups, ManyHoldersGetTheirOwnNumbersFromEveryShare) {

@@ -5,10 +5,11 @@
 
 #include <gtest/gtest.h>
 
-#include "swap/process_scan.h"
-#include "swap/report.h"
-#include "swap/view_text.h"
+#include "swap/read/process_scan.h"
+#include "swap/view/report.h"
+#include "swap/render/view_text.h"
 #include "tests/support/proc_fixture.h"
+#include "swap/view/view_build.h"
 
 static SwapEntry entry(int pid, const std::string& name, long swap_kb) {
     SwapEntry e;

@@ -18,7 +18,7 @@
 
 #include <gtest/gtest.h>
 
-#include "swap/process_scan.h"
+#include "swap/read/process_scan.h"
 #include "tests/support/proc_fixture.h"
 #include "tests/support/temp_dir.h"
 

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "swap/start_time.h"
+#include "swap/read/start_time.h"
 #include "tests/support/proc_fixture.h"
 
 namespace {

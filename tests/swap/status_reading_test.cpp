@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "swap/process_scan.h"
-#include "swap/status_parse.h"
-#include "swap/task_name.h"
+#include "swap/read/process_scan.h"
+#include "swap/read/status_parse.h"
+#include "swap/read/task_name.h"
 #include "tests/swap/fgets_reference.h"
 #include "tests/support/proc_fixture.h"
 

@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "console/console.h"
-#include "swap/trend_cache.h"
+#include "swap/view/trend_cache.h"
 #include "sys/make_parent_dirs.h"
 #include "tests/swap/fgets_reference.h"
 #include "tests/support/proc_fixture.h"

@@ -1,0 +1,43 @@
+// Each holder's key for a grouped report: its cgroup from /proc/<pid>/cgroup, its user from
+// the real uid the scan kept, or its whole name; and the charge of a cgroup. Only the
+// processes the scan kept (those holding swap) are read, after the scan.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "swap/model/group_key.h"
+#include "swap/read/host_roots.h"
+#include "swap/read/swap_entry.h"
+
+// One key for each entry, in the same order: the cgroup path as the kernel gives it (see
+// proc_cgroup_path), the user name of the real uid (its number when the password database has
+// no name for it), or the whole Name: value. vanished_key for a process whose file cannot be
+// read or holds no such line. key must not be GroupKey::process.
+std::vector<std::string> read_group_keys(const std::vector<SwapEntry>& entries, GroupKey key,
+                                         const HostRoots& roots, bool unified);
+
+// Whether the cgroup file system is the unified (v2) one: cgroup.controllers at its root.
+bool cgroup_unified(const HostRoots& roots);
+
+// How the kernel's cgroup paths find their files: the directory of the hierarchy that holds
+// the charges (roots.cgroup on a v2 host, its "/memory" on a v1 or hybrid one) and the root of
+// its mount in roots.proc's self/mountinfo ("/" when there is none to read). tied is false when
+// the directory is no cgroup mount there.
+struct CgroupMount {
+    std::string dir;
+    bool unified = false;
+    bool tied = true;
+    std::string root = "/";
+};
+
+// Looks the mount up; once per report is enough.
+CgroupMount cgroup_mount(const HostRoots& roots, bool unified);
+
+// The swap the kernel has charged to the cgroup at path, in kB: v2 memory.swap.current, v1
+// total_swap of memory.stat, in path's directory under the mount. -1 when the file is missing
+// or unreadable, the path is not a plain absolute one (a process in another cgroup namespace
+// is shown with "/.." components), or the mount does not hold it (inside a cgroup namespace
+// with the host's hierarchy mounted, its root is "/..").
+long cgroup_charged_kb(const CgroupMount& mount, const std::string& path);

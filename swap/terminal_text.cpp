@@ -1,8 +1,0 @@
-#include "swap/terminal_text.h"
-
-std::string mask_control_bytes(std::string_view text) {
-    DisplayTextRules terminal;
-    terminal.keep_stray_high_bytes = true;
-    terminal.mask_bidi_controls = true;
-    return display_text(text, terminal);
-}

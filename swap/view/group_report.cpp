@@ -1,0 +1,74 @@
+#include "swap/view/group_report.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "swap/view/report.h"
+#include "sys/decimal.h"
+
+void rank_groups(std::vector<SwapGroup>& groups) {
+    std::sort(groups.begin(), groups.end(), [](const SwapGroup& a, const SwapGroup& b) {
+        const bool a_gone = a.mark == GroupMark::gone, b_gone = b.mark == GroupMark::gone;
+        if (a_gone != b_gone) return b_gone;
+        const long a_kb = a_gone ? a.prev_kb : a.held_kb, b_kb = b_gone ? b.prev_kb : b.held_kb;
+        if (a_kb != b_kb) return a_kb > b_kb;
+        return a.key < b.key;
+    });
+}
+
+std::vector<SwapGroup> group_holders(const std::vector<SwapEntry>& entries, GroupKey key,
+                                     const HostRoots& roots) {
+    const bool unified = key == GroupKey::cgroup && cgroup_unified(roots);
+    std::vector<std::string> keys = read_group_keys(entries, key, roots, unified);
+    std::vector<SwapGroup> groups;
+    std::unordered_map<std::string, std::size_t> index;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        auto found = index.emplace(keys[i], groups.size());
+        if (found.second) {
+            groups.emplace_back();
+            groups.back().key = std::move(keys[i]);
+        }
+        SwapGroup& g = groups[found.first->second];
+        g.held_kb = add_saturating(g.held_kb, entries[i].swap_kb);
+        ++g.processes;
+        if (entries[i].pss_kb < 0) ++g.not_proportional;
+    }
+    if (key == GroupKey::cgroup) {
+        const CgroupMount mount = cgroup_mount(roots, unified);
+        for (SwapGroup& g : groups)
+            if (g.key != vanished_key) g.charged_kb = cgroup_charged_kb(mount, g.key);
+    }
+    rank_groups(groups);
+    return groups;
+}
+
+void mark_group_trend(std::vector<SwapGroup>& groups, const std::vector<SwapGroup>& previous) {
+    std::unordered_map<std::string, long> before;
+    for (const SwapGroup& p : previous) before.emplace(p.key, p.held_kb);  // the first one wins
+    for (SwapGroup& g : groups) {
+        auto it = before.find(g.key);
+        g.prev_kb = it == before.end() ? -1 : it->second;
+        g.mark = mark_against(g.held_kb, g.prev_kb);
+        if (it != before.end()) before.erase(it);
+    }
+    for (const SwapGroup& p : previous) {
+        auto it = before.find(p.key);
+        if (it == before.end()) continue;
+        SwapGroup gone;
+        gone.key = p.key;
+        gone.prev_kb = it->second;
+        gone.mark = GroupMark::gone;
+        groups.push_back(std::move(gone));
+        before.erase(it);
+    }
+    rank_groups(groups);
+}
+
+std::vector<const SwapGroup*> shown_groups(const std::vector<SwapGroup>& groups, int top_n) {
+    std::vector<const SwapGroup*> shown;
+    const std::size_t wanted = shown_rows(top_n, groups.size());
+    std::size_t live = 0;
+    for (const SwapGroup& g : groups)
+        if (g.mark == GroupMark::gone || live++ < wanted) shown.push_back(&g);
+    return shown;
+}

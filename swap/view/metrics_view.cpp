@@ -1,0 +1,66 @@
+#include "swap/view/metrics_view.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "swap/read/swap_pss.h"
+#include "swap/read/task_name.h"
+#include "swap/render/metrics_text.h"
+#include "swap/view/report.h"
+#include "swap/view/view_build.h"
+#include "sys/decimal.h"
+
+namespace {
+
+// Two keys that differ only in bytes shown as '?' would be two series of one name and labels,
+// which a scraper refuses: the groups of one label value are one series, their figures summed.
+std::vector<SwapGroup> series_of(const std::vector<SwapGroup>& groups, GroupKey key) {
+    std::vector<SwapGroup> series;
+    std::unordered_map<std::string, std::size_t> index;
+    for (const SwapGroup& g : groups) {
+        // A name as the process was given it, as the process family carries it.
+        auto found = index.emplace(
+            metrics_label_value(key == GroupKey::name ? unescape_task_name(g.key) : g.key),
+            series.size());
+        if (found.second) {
+            series.emplace_back();
+            series.back().key = found.first->first;
+        }
+        SwapGroup& s = series[found.first->second];
+        s.held_kb = add_saturating(s.held_kb, g.held_kb);
+        if (g.charged_kb >= 0)
+            s.charged_kb = add_saturating(std::max(s.charged_kb, 0L), g.charged_kb);
+    }
+    rank_groups(series);
+    return series;
+}
+
+}  // namespace
+
+void format_metrics(std::string& out, std::vector<SwapEntry>& entries, long total_kb, int top_n,
+                    double scan_seconds, bool pss, const HostRoots& roots) {
+    rank_entries(entries);
+    const std::vector<ViewRow> rows =
+        process_rows(entries, shown_rows(top_n, entries.size()), false, false, &roots);
+    std::vector<ViewRow> pss_rows;
+    if (pss) {
+        std::vector<SwapEntry> read;
+        for (const SwapEntry& e : entries)
+            if (e.pss_kb >= 0) read.push_back(e);
+        std::sort(read.begin(), read.end(),
+                  [](const SwapEntry& a, const SwapEntry& b) { return a.pss_kb > b.pss_kb; });
+        pss_rows = process_rows(read, shown_rows(top_n, read.size()), true, true, &roots);
+    }
+    ProcessFigures figures;
+    figures.processes = entries.size();
+    figures.total_kb = total_kb;
+    figures.proportional_kb = proportional_total_kb(entries);
+    figures.scan_seconds = scan_seconds;
+    render_process_metrics(out, rows, pss ? &pss_rows : nullptr, figures);
+}
+
+void format_group_metrics(std::string& out, const std::vector<SwapGroup>& groups, GroupKey key,
+                          int top_n) {
+    render_group_metrics(out,
+                         build_group_view(series_of(groups, key), 0, 0, top_n, key, false, false));
+}
