@@ -31,11 +31,9 @@ void append_zswap_line(std::string& out, const SummaryZswap& z) {
         out += "zswap: off\n";
 }
 
-}  // namespace
+const char* const unavailable = "not available";
 
-void format_summary(std::string& out, const SwapSummary& s) {
-    const char* unavailable = "not available";
-    const SummarySwapSpace& space = s.swap_space;
+void append_swap_space_line(std::string& out, const SummarySwapSpace& space) {
     if (!space.available)
         append_format(out, "swap space: %s\n", unavailable);
     else if (space.total_kb > 0)
@@ -44,55 +42,64 @@ void format_summary(std::string& out, const SwapSummary& s) {
             100.0 * static_cast<double>(space.used_kb) / static_cast<double>(space.total_kb));
     else
         append_format(out, "swap space: %ld kB, used %ld kB\n", space.total_kb, space.used_kb);
+}
 
-    append_format(out, "held by processes: %ld kB in %zu processes, proportional %ld kB%s\n",
-                  s.held.vmswap_kb, s.held.processes, s.held.proportional_kb,
-                  s.held.unread > 0 ? " *" : "");
-
-    if (s.swap_cache.available)
-        append_format(out,
-                      "swap cache: %ld kB (pages both in memory and in swap, also counted above "
-                      "and below)\n",
-                      s.swap_cache.kb);
+// A figure's line, or its "not available" form.
+void append_kb_line(std::string& out, const char* label, const SummaryKb& figure,
+                    const char* after) {
+    if (figure.available)
+        append_format(out, "%s: %ld kB%s\n", label, figure.kb, after);
     else
-        append_format(out, "swap cache: %s\n", unavailable);
+        append_format(out, "%s: %s\n", label, unavailable);
+}
 
-    if (s.not_held.available)
-        append_format(out,
-                      "not held by any process: %ld kB (shared memory, tmpfs, pages on their way "
-                      "in or out)\n",
-                      s.not_held.kb);
-    else
-        append_format(out, "not held by any process: %s\n", unavailable);
-
-    append_zswap_line(out, s.zswap);
-
+void append_zram_line(std::string& out, const SummaryZram& z) {
     std::string zram;
-    for (const ZramDevice& d : s.zram.devices) {
+    for (const ZramDevice& d : z.devices) {
         zram += zram.empty() ? " " : "; ";
         zram += mask_control_bytes(d.name);
         zram += d.available ? format_line(" %ld kB original, %ld kB compressed", d.stat.original_kb,
                                           d.stat.compressed_kb)
                             : std::string(" not available");
     }
-    if (!s.zram.available) zram = std::string(" ") + unavailable;
+    if (!z.available) zram = std::string(" ") + unavailable;
     append_format(out, "zram:%s\n", zram.empty() ? " none" : zram.c_str());
+}
 
-    const MemoryPressure& p = s.pressure.pressure;
-    if (!s.pressure.available)
+void append_pressure_line(std::string& out, const SummaryPressure& pressure) {
+    const MemoryPressure& p = pressure.pressure;
+    if (!pressure.available)
         append_format(out, "memory pressure: %s\n", unavailable);
     else if (p.full.present)
         append_format(out, "memory pressure: some %s; full %s\n", pressure_text(p.some).c_str(),
                       pressure_text(p.full).c_str());
     else
         append_format(out, "memory pressure: some %s\n", pressure_text(p.some).c_str());
+}
 
-    if (!s.devices.available) append_format(out, "device: %s\n", unavailable);
-    if (s.devices.available && s.devices.devices.empty()) append_format(out, "device: none\n");
-    for (const SwapDevice& d : s.devices.devices)
+void append_device_lines(std::string& out, const SummaryDevices& devices) {
+    if (!devices.available) append_format(out, "device: %s\n", unavailable);
+    if (devices.available && devices.devices.empty()) append_format(out, "device: none\n");
+    for (const SwapDevice& d : devices.devices)
         append_format(out, "device: %s %s, size %ld kB, used %ld kB, priority %d\n",
                       mask_control_bytes(d.path).c_str(), mask_control_bytes(d.type).c_str(),
                       d.size_kb, d.used_kb, d.priority);
+}
 
+}  // namespace
+
+void format_summary(std::string& out, const SwapSummary& s) {
+    append_swap_space_line(out, s.swap_space);
+    append_format(out, "held by processes: %ld kB in %zu processes, proportional %ld kB%s\n",
+                  s.held.vmswap_kb, s.held.processes, s.held.proportional_kb,
+                  s.held.unread > 0 ? " *" : "");
+    append_kb_line(out, "swap cache", s.swap_cache,
+                   " (pages both in memory and in swap, also counted above and below)");
+    append_kb_line(out, "not held by any process", s.not_held,
+                   " (shared memory, tmpfs, pages on their way in or out)");
+    append_zswap_line(out, s.zswap);
+    append_zram_line(out, s.zram);
+    append_pressure_line(out, s.pressure);
+    append_device_lines(out, s.devices);
     if (s.held.unread > 0) append_pss_note(out, s.held.unread, s.held.processes);
 }
