@@ -1,22 +1,29 @@
 #include "swap/read/group_keys.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <cstdlib>
 #include <unordered_map>
 
 #include "swap/read/cgroup_text.h"
 #include "swap/read/holder_status.h"
+#include "sys/decimal.h"
 #include "sys/fd_io.h"
+#include "sys/text_lines.h"
 #include "sys/share_runner.h"
 
 namespace {
 
 // Enough for every line of a status file and every hierarchy's line of a cgroup file.
 constexpr std::size_t key_file_limit = 64 * 1024;
+
+// A cgroup's member list: about 8 bytes a process.
+constexpr std::size_t procs_file_limit = 16 << 20;
 // A host with many containers has thousands of mounts.
 constexpr std::size_t mountinfo_limit = 4 * 1024 * 1024;
 
@@ -88,12 +95,75 @@ void read_key_files(const std::vector<SwapEntry>& entries, const std::vector<std
     close_fd(table);
 }
 
+// Every cgroup of the hierarchy at dir as /proc/<pid>/cgroup names it ("/" the root, "/a/b"
+// below it), while there are fewer than limit. False when there are as many or more, or the
+// hierarchy cannot be listed. A name holding a newline, which the kernel's cgroup file would
+// split across lines, is left out: its members are read one by one.
+bool list_cgroups(const std::string& dir, std::size_t limit, std::vector<std::string>& paths) {
+    paths.assign(1, "/");
+    for (std::size_t next = 0; next < paths.size(); ++next) {
+        const std::string at = paths[next] == "/" ? "" : paths[next];
+        DIR* listing = opendir((dir + at).c_str());
+        if (!listing) return next > 0;
+        while (dirent* e = readdir(listing)) {
+            if (e->d_type != DT_DIR || e->d_name[0] == '.' || std::strchr(e->d_name, '\n'))
+                continue;
+            paths.push_back(at + "/" + e->d_name);
+            if (paths.size() >= limit) break;
+        }
+        closedir(listing);
+        if (paths.size() >= limit) return false;
+    }
+    return true;
+}
+
+// The cgroup of each wanted holder from its cgroup's cgroup.procs, each read once; those it
+// finds in none (gone, or moved while the lists were read) are left as they were.
+void read_cgroup_members(const std::string& dir, const std::vector<std::string>& cgroups,
+                         const std::vector<SwapEntry>& entries, std::vector<std::size_t>& wanted,
+                         std::vector<std::string>& keys) {
+    std::unordered_map<long, std::size_t> holder;
+    for (std::size_t i : wanted) holder.emplace(entries[i].pid, i);
+    std::string text;
+    for (const std::string& path : cgroups) {
+        text.clear();
+        const std::string file = dir + (path == "/" ? "" : path) + "/cgroup.procs";
+        if (!read_file_at(AT_FDCWD, file.c_str(), text, procs_file_limit)) continue;
+        for_each_line(text, [&](std::string_view line) {
+            std::size_t pos = 0;
+            long pid = 0;
+            auto it = scan_decimal_long(line, pos, pid) ? holder.find(pid) : holder.end();
+            if (it != holder.end()) keys[it->second] = path;
+            return true;
+        });
+    }
+    std::vector<std::size_t> left;
+    for (std::size_t i : wanted)
+        if (keys[i] == vanished_key) left.push_back(i);
+    wanted.swap(left);
+}
+
+// Where the process table's own mount table names the hierarchy holding the charges, mounted
+// whole, and it has fewer cgroups than there are holders, each cgroup's member list costs less
+// than each holder's cgroup file. The paths are the same either way. (Without that mount
+// table, the cgroup tree may not be the process table's: then only the holders' own files
+// tell.)
+void read_cgroup_keys(const std::vector<SwapEntry>& entries, std::vector<std::size_t>& wanted,
+                      const HostRoots& roots, bool unified, std::vector<std::string>& keys) {
+    const CgroupMount mount = cgroup_mount(roots, unified);
+    std::vector<std::string> cgroups;
+    if (!mount.listed || mount.root != "/" || !list_cgroups(mount.dir, wanted.size(), cgroups))
+        return;
+    read_cgroup_members(mount.dir, cgroups, entries, wanted, keys);
+}
+
 }  // namespace
 
 // The user and the name come from what the scan kept of each holder's status; only cgroups,
 // and names too long for the scan's piece, are read from their files.
 std::vector<std::string> read_group_keys(const std::vector<SwapEntry>& entries, GroupKey key,
-                                         const HostRoots& roots, bool unified) {
+                                         const HostRoots& roots, bool unified,
+                                         CgroupMembership membership) {
     std::vector<std::string> keys(entries.size(), vanished_key);
     std::vector<std::size_t> wanted;
     UserNames users;
@@ -106,6 +176,8 @@ std::vector<std::string> read_group_keys(const std::vector<SwapEntry>& entries, 
         else if (key == GroupKey::cgroup || (key == GroupKey::name && e.name_kept == NameKept::cut))
             wanted.push_back(i);
     }
+    if (key == GroupKey::cgroup && membership == CgroupMembership::cheaper)
+        read_cgroup_keys(entries, wanted, roots, unified, keys);
     if (!wanted.empty()) read_key_files(entries, wanted, key, roots, unified, keys);
     return keys;
 }
@@ -127,6 +199,7 @@ CgroupMount cgroup_mount(const HostRoots& roots, bool unified) {
         return mount;
     char* real = realpath(mount.dir.c_str(), nullptr);
     mount.tied = real && cgroup_mount_root(mounts, real, mount.root);
+    mount.listed = mount.tied;
     free(real);
     return mount;
 }

@@ -15,8 +15,14 @@
 // proc_cgroup_path), the user name of the real uid (its number when the password database has
 // no name for it), or the whole Name: value. vanished_key for a process whose file cannot be
 // read or holds no such line. key must not be GroupKey::process.
+// How the cgroups of the holders are found: each holder's /proc/<pid>/cgroup, or, where that
+// costs less (the hierarchy mounted whole, with fewer cgroups than holders), each cgroup's
+// cgroup.procs once and only the holders found in none of them one by one.
+enum class CgroupMembership { cheaper, per_holder };
+
 std::vector<std::string> read_group_keys(const std::vector<SwapEntry>& entries, GroupKey key,
-                                         const HostRoots& roots, bool unified);
+                                         const HostRoots& roots, bool unified,
+                                         CgroupMembership membership = CgroupMembership::cheaper);
 
 // Whether the cgroup file system is the unified (v2) one: cgroup.controllers at its root.
 bool cgroup_unified(const HostRoots& roots);
@@ -29,6 +35,7 @@ struct CgroupMount {
     std::string dir;
     bool unified = false;
     bool tied = true;
+    bool listed = false;  // the mount table was read and names this mount
     std::string root = "/";
 };
 

@@ -1,5 +1,6 @@
 // The holders' keys on a busy host are read by several workers: the groups must be those of
 // one reader, whoever read what (and ThreadSanitizer watches the workers).
+#include <algorithm>
 #include <filesystem>
 #include <map>
 
@@ -78,4 +79,66 @@ TEST(ScanGroupKeys, UserAndNameComeFromTheScansOwnRead) {
         EXPECT_EQ(names[i], pid >= 12 ? vanished_key : std::string(want_name)) << pid;
         EXPECT_EQ(users[i], pid == 10 ? "nobody" : pid == 13 ? "daemon" : "root") << pid;
     }
+}
+
+namespace {
+
+// A cgroup v2 host whose process table's mount table names the fixture hierarchy: holders in
+// /a, /a/b and /c, each cgroup listing its members, as the kernel keeps both.
+struct MemberHost {
+    ProcTree tree;
+    TempDir cgroup;
+    std::vector<SwapEntry> entries;
+    MemberHost() {
+        write_text_file(cgroup / "cgroup.controllers", "memory\n");
+        const char* lists[][2] = {{"a", "10\n11\n"}, {"a/b", "12\n"}, {"c", "13\n14\n99\n"}};
+        for (auto& list : lists)
+            write_text_file(cgroup / (std::string(list[0]) + "/cgroup.procs"), list[1]);
+        write_text_file(cgroup / "cgroup.procs", "1\n");
+        const char* cgroups[] = {"/a", "/a", "/a/b", "/c", "/c"};
+        for (int i = 0; i < 5; ++i)
+            tree.add_holder(std::to_string(10 + i), "holder", "4", 0,
+                            std::string("0::") + cgroups[i] + "\n");
+        tree.add_file("self/mountinfo", "1 0 0:1 / / rw - ext4 /dev/root rw\n30 1 0:26 / " +
+                                            cgroup.path + " rw - cgroup2 cgroup2 rw\n");
+        long total = 0;
+        EXPECT_TRUE(scan_processes(entries, total, tree.root()));
+    }
+    HostRoots roots() const {
+        HostRoots r = tree.roots();
+        r.cgroup = cgroup.path;
+        return r;
+    }
+    std::vector<std::string> keys(CgroupMembership how) const {
+        return read_group_keys(entries, GroupKey::cgroup, roots(), true, how);
+    }
+};
+
+}  // namespace
+
+// With fewer cgroups than holders the member lists are read instead of each holder's file:
+// the keys are the same. A holder in no list (moved, or not listed yet) is read on its own.
+TEST(CgroupMembership, MemberListsGiveTheCgroupsEachHoldersFileGives) {
+    MemberHost host;
+    write_text_file(host.cgroup / "c/cgroup.procs", "13\n99\n");  // 14 is in no list
+    ASSERT_EQ(host.entries.size(), 5u);
+    const std::vector<std::string> per_holder = host.keys(CgroupMembership::per_holder);
+    EXPECT_EQ(host.keys(CgroupMembership::cheaper), per_holder);
+    std::vector<std::string> sorted = per_holder;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(sorted, (std::vector<std::string>{"/a", "/a", "/a/b", "/c", "/c"}));
+}
+
+// The lists are what is read: a holder whose own file is gone still has the cgroup that lists
+// it; without the mount table naming the hierarchy the lists are never taken.
+TEST(CgroupMembership, TheListsAreReadOnlyWhereTheMountTableTiesThem) {
+    MemberHost host;
+    std::filesystem::remove(host.tree.dir / std::string("10/cgroup"));
+    std::vector<std::string> keys = host.keys(CgroupMembership::cheaper);
+    std::size_t at10 = 0;
+    while (host.entries[at10].pid != 10) ++at10;
+    EXPECT_EQ(keys[at10], "/a");
+    EXPECT_EQ(host.keys(CgroupMembership::per_holder)[at10], vanished_key);
+    std::filesystem::remove(host.tree.dir / std::string("self/mountinfo"));
+    EXPECT_EQ(host.keys(CgroupMembership::cheaper)[at10], vanished_key);
 }

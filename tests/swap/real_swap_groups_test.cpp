@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "swap/read/group_keys.h"
+#include "swap/read/process_scan.h"
 #include "tests/support/run_process.h"
 #include "tests/support/swap_fixture.h"
 
@@ -167,4 +169,28 @@ TEST(RealSwap, InsideACgroupNamespaceOnlyATiedMountGivesTheCharge) {
     // The charge may move a little between the program's read and ours.
     EXPECT_GE(std::stol(inside.charged), charge - charge / 20) << bound.out;
     EXPECT_LE(std::stol(inside.charged), charge + charge / 20) << bound.out;
+}
+
+// The kernel's member lists and each holder's own cgroup file name the same cgroup for every
+// holder of the fixture (on a host with fewer cgroups than its 30 holders, the lists are read).
+TEST(RealSwap, MemberListsAndEachHoldersFileGiveTheSameCgroups) {
+    SwapFixture lab;
+    std::string why;
+    if (!lab.up(3, 8, why, 9))
+        GTEST_SKIP() << "this machine cannot put processes into swap: " << why;
+    std::vector<SwapEntry> entries;
+    long total = 0;
+    ASSERT_TRUE(scan_processes(entries, total));
+    std::vector<SwapEntry> ours;
+    for (const SwapEntry& e : entries)
+        for (const SwapHolder& h : lab.holders)
+            if (e.pid == h.pid) ours.push_back(e);
+    ASSERT_EQ(ours.size(), lab.holders.size());
+    const HostRoots roots;
+    const bool unified = cgroup_unified(roots);
+    const std::vector<std::string> lists =
+        read_group_keys(ours, GroupKey::cgroup, roots, unified, CgroupMembership::cheaper);
+    EXPECT_EQ(lists, read_group_keys(ours, GroupKey::cgroup, roots, unified,
+                                     CgroupMembership::per_holder));
+    EXPECT_EQ(lists, std::vector<std::string>(ours.size(), lab.cgroup));
 }
