@@ -85,3 +85,18 @@ bool read_file_at(int dir_fd, const char* path, std::string& text, std::size_t l
     close_fd(fd);
     return true;
 }
+
+bool read_long_file_at(int dir_fd, const char* path, std::string& text, std::size_t limit) {
+    int fd = open_read_at(dir_fd, path, O_NONBLOCK);
+    if (fd < 0) return false;
+    char buffer[4096];
+    for (std::size_t got = 0; got < limit;) {
+        const std::size_t room = limit - got < sizeof buffer ? limit - got : sizeof buffer;
+        const ssize_t n = read_some(fd, buffer, room);
+        if (n <= 0) break;
+        text.append(buffer, static_cast<std::size_t>(n));
+        got += static_cast<std::size_t>(n);
+    }
+    close_fd(fd);
+    return true;
+}

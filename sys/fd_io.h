@@ -39,3 +39,7 @@ void read_up_to(int fd, std::string& text, std::size_t limit);
 // The first limit bytes of the file at path (relative to dir_fd), opened without blocking on a
 // FIFO. False with errno set when it cannot be opened.
 bool read_file_at(int dir_fd, const char* path, std::string& text, std::size_t limit);
+
+// The same for a kernel file that may span many reads, each of less than a buffer (a long
+// list such as cgroup.procs comes a page at a time): read until a read gives nothing.
+bool read_long_file_at(int dir_fd, const char* path, std::string& text, std::size_t limit);

@@ -128,7 +128,7 @@ void read_cgroup_members(const std::string& dir, const std::vector<std::string>&
     for (const std::string& path : cgroups) {
         text.clear();
         const std::string file = dir + (path == "/" ? "" : path) + "/cgroup.procs";
-        if (!read_file_at(AT_FDCWD, file.c_str(), text, procs_file_limit)) continue;
+        if (!read_long_file_at(AT_FDCWD, file.c_str(), text, procs_file_limit)) continue;
         for_each_line(text, [&](std::string_view line) {
             std::size_t pos = 0;
             long pid = 0;

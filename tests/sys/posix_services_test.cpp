@@ -1,9 +1,12 @@
 #include <dirent.h>
 #include <signal.h>
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <set>
@@ -13,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "sys/directory.h"
+#include "sys/fd_io.h"
 #include "sys/link_guard.h"
 #include "sys/make_parent_dirs.h"
 #include "sys/replace_file.h"
@@ -294,4 +298,21 @@ TEST(DirListing, ListsEveryEntryOnceAcrossItsBatches) {
     ASSERT_TRUE(replace_file_whole(tmp / "file", "not a directory\n", error)) << error;
     EXPECT_FALSE(open_listing((tmp / "file").c_str(), listing));
     EXPECT_EQ(errno, ENOTDIR);
+}
+
+// A long kernel list comes a page at a time, each read short of the buffer: the reader of such
+// files goes on until a read gives nothing, where the one for short files stops at the first.
+TEST(ReadLongFile, TakesAKernelListThatSpansManyReads) {
+    std::vector<void*> maps;  // enough mappings that /proc/self/maps spans several pages
+    for (int i = 0; i < 200; ++i)
+        maps.push_back(
+            mmap(nullptr, 4096, i % 2 ? PROT_READ : PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    std::string whole, first;
+    ASSERT_TRUE(read_long_file_at(AT_FDCWD, "/proc/self/maps", whole, 16 << 20));
+    ASSERT_TRUE(read_file_at(AT_FDCWD, "/proc/self/maps", first, 16 << 20));
+    for (void* map : maps) munmap(map, 4096);
+    EXPECT_GT(whole.size(), 3 * 4096u);
+    EXPECT_GT(std::count(whole.begin(), whole.end(), '\n'), 200);
+    EXPECT_EQ(whole.back(), '\n');
+    EXPECT_EQ(whole.compare(0, first.size(), first), 0);
 }
