@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "app/elf_header.h"
+
 namespace {
 
 // A record of type T at offset, when head holds all of it.
@@ -15,10 +17,6 @@ bool copy_at(std::string_view head, std::uint64_t offset, T& out) {
     std::memcpy(&out, head.data() + offset, sizeof(T));
     return true;
 }
-
-constexpr unsigned char native_class = sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32;
-constexpr unsigned char native_order =
-    __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? ELFDATA2LSB : ELFDATA2MSB;
 
 const char hex_digits[] = "0123456789abcdef";
 
@@ -57,15 +55,11 @@ bool find_in_notes(std::string_view head, std::uint64_t offset, std::uint64_t si
 
 bool elf_build_id(std::string_view head, std::string& id, std::string& why) {
     ElfW(Ehdr) header;
-    if (!copy_at(head, 0, header) || std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0) {
+    if (!copy_at(head, 0, header)) {
         why = "not an ELF file";
         return false;
     }
-    if (header.e_ident[EI_CLASS] != native_class || header.e_ident[EI_DATA] != native_order ||
-        header.e_phentsize != sizeof(ElfW(Phdr))) {
-        why = "not an ELF file for this machine";
-        return false;
-    }
+    if (!native_elf_header(header, why)) return false;
     for (std::uint64_t i = 0; i < header.e_phnum; ++i) {
         ElfW(Phdr) segment;
         if (!copy_at(head, header.e_phoff + i * sizeof segment, segment)) break;

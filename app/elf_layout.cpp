@@ -8,11 +8,10 @@
 #include <limits>
 #include <vector>
 
+#include "app/elf_header.h"
+
 namespace {
 
-constexpr unsigned char native_class = sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32;
-constexpr unsigned char native_order =
-    __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? ELFDATA2LSB : ELFDATA2MSB;
 constexpr std::uint64_t no_room = std::numeric_limits<std::uint64_t>::max();
 
 // Bounds on what is read for the names: far above any real library's.
@@ -85,15 +84,11 @@ std::string dynamic_strings(const ReadFileAt& read, const std::vector<ElfW(Phdr)
 
 bool read_elf_layout(const ReadFileAt& read, ElfLayout& layout, std::string& why) {
     ElfW(Ehdr) header;
-    if (!read_record(read, 0, header) || std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0) {
+    if (!read_record(read, 0, header)) {
         why = "not an ELF file";
         return false;
     }
-    if (header.e_ident[EI_CLASS] != native_class || header.e_ident[EI_DATA] != native_order ||
-        header.e_phentsize != sizeof(ElfW(Phdr))) {
-        why = "not an ELF file for this machine";
-        return false;
-    }
+    if (!native_elf_header(header, why)) return false;
     // At most 65535 entries of 56 bytes: the table's size itself cannot overflow.
     const std::uint64_t table_size = std::uint64_t{header.e_phnum} * sizeof(ElfW(Phdr));
     std::uint64_t needed = 0;
