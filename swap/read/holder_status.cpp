@@ -2,13 +2,11 @@
 
 #include "sys/decimal.h"
 #include "sys/starts_with.h"
+#include "sys/text_lines.h"
 
 HolderStatus parse_holder_status(std::string_view text) {
     HolderStatus status;
-    while (!text.empty() && (status.uid < 0 || !status.named)) {
-        std::size_t end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    for_each_line(text, [&](std::string_view line) {
         if (!status.named && starts_with(line, "Name:")) {
             std::string_view value = line.substr(5);
             if (!value.empty() && value[0] == '\t') value.remove_prefix(1);
@@ -20,6 +18,7 @@ HolderStatus parse_holder_status(std::string_view text) {
             if (scan_decimal_long(line, pos, uid) && uid >= 0 && uid <= 4294967295L)
                 status.uid = uid;
         }
-    }
+        return status.uid < 0 || !status.named;
+    });
     return status;
 }
