@@ -272,7 +272,7 @@ TEST_F(SummaryJson, ZswapStateIsTheParametersAndItsSizesMeminfos) {
         if (c.enabled) host.zswap_enabled(c.enabled);
         host.tree.add_file("meminfo", c.meminfo);
         if (c.meminfo.empty()) unlink((host.tree.dir / "meminfo").c_str());
-        const std::string& out = keep(host.run({"--json"}).output);
+        const std::string out = keep(host.run({"--json"}).output);
         EXPECT_NE(out.find(c.member), std::string::npos)
             << (c.enabled ? c.enabled : "no parameter") << ", " << c.meminfo << "\n"
             << out;
