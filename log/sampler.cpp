@@ -1,6 +1,8 @@
 #include "log/sampler.h"
 
 #include "log/csv_log.h"
+#include "sys/figure_line.h"
+#include "sys/line_pieces.h"
 #include "sys/monotonic_wait.h"
 #include "sys/pipe.h"
 
@@ -61,23 +63,22 @@ void on_stop_signal(int) {
 
 std::vector<std::string> parse_meminfo(std::string_view text) {
     long available = 0, mem_free = 0, swap_free = 0;
-    // Line by line as fgets with a 256-byte buffer reads them: longer lines come in pieces.
+    // Line by line as fgets with a 256-byte buffer reads them: longer lines come in pieces,
+    // and a key, as "%63[^:]: %ld" reads it, has at most 63 bytes.
     while (!text.empty()) {
-        char line[256];
         std::size_t n = 0;
-        while (n < text.size() && n < sizeof line - 1)
+        while (n < text.size() && n < 255)
             if (text[n++] == '\n') break;
-        std::memcpy(line, text.data(), n);
-        line[n] = '\0';
+        std::string_view key;
+        long value = 0;
+        const bool figure = split_figure_line(as_c_string(text.substr(0, n)), key, value);
         text.remove_prefix(n);
-        char key[64];
-        long value;
-        if (std::sscanf(line, "%63[^:]: %ld", key, &value) != 2) continue;
-        if (std::strcmp(key, "MemAvailable") == 0)
+        if (!figure || key.size() > 63) continue;
+        if (key == "MemAvailable")
             available = value;
-        else if (std::strcmp(key, "MemFree") == 0)
+        else if (key == "MemFree")
             mem_free = value;
-        else if (std::strcmp(key, "SwapFree") == 0)
+        else if (key == "SwapFree")
             swap_free = value;
     }
     return {std::to_string(available), std::to_string(mem_free), std::to_string(swap_free)};

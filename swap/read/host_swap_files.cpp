@@ -3,6 +3,7 @@
 #include <climits>
 
 #include "sys/decimal.h"
+#include "sys/figure_line.h"
 #include "sys/text_lines.h"
 
 namespace {
@@ -62,14 +63,11 @@ MeminfoSwap parse_meminfo_swap(std::string_view text) {
                 {"Zswap", &MeminfoSwap::zswap},
                 {"Zswapped", &MeminfoSwap::zswapped}};
     for_each_line(text, [&](std::string_view line) {
-        std::size_t colon = line.find(':');
-        if (colon == std::string_view::npos) return true;
-        for (const auto& k : keys) {
-            if (line.substr(0, colon) != k.key) continue;
-            std::size_t pos = colon + 1;
-            long kb = 0;
-            if (scan_decimal_long(line, pos, kb) && kb >= 0) info.*k.figure = {true, kb};
-        }
+        std::string_view key;
+        long kb = 0;
+        if (!split_figure_line(line, key, kb) || kb < 0) return true;
+        for (const auto& k : keys)
+            if (key == k.key) info.*k.figure = {true, kb};
         return true;
     });
     return info;

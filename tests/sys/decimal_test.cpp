@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "sys/decimal.h"
+#include "sys/figure_line.h"
 
 namespace {
 
@@ -112,5 +113,30 @@ TEST(Decimal, DigitsAreTakenWholeUpToTheirMaximum) {
         unsigned long long value = 7;
         EXPECT_EQ(parse_digits(c.text, c.max, value), c.ok) << c.text;
         EXPECT_EQ(value, c.value) << c.text;
+    }
+}
+
+TEST(FigureLine, KeyBeforeTheFirstColonAndTheNumberAfterIt) {
+    struct Case {
+        const char* line;
+        bool ok;
+        const char* key;
+        long value;
+    } cases[] = {
+        {"MemFree:        1234 kB", true, "MemFree", 1234},
+        {"Zswap:\t-5", true, "Zswap", -5},
+        {"a b:c: 7", false, "", 0},  // the number must follow the first colon
+        {": 5", false, "", 0},
+        {"NoColon 5", false, "", 0},
+        {"Key:", false, "", 0},
+        {"Huge: 99999999999999999999999", true, "Huge", LONG_MAX},
+    };
+    for (const Case& c : cases) {
+        std::string_view key;
+        long value = 0;
+        EXPECT_EQ(split_figure_line(c.line, key, value), c.ok) << c.line;
+        if (!c.ok) continue;
+        EXPECT_EQ(key, c.key) << c.line;
+        EXPECT_EQ(value, c.value) << c.line;
     }
 }
