@@ -105,7 +105,9 @@ TEST_F(GuiInput, ButtonsEntryAndCheckBoxRunTheirActions) {
 // One click on "Scan processes" paints three frames: the pressed face, the one the callback
 // paints after the scan, and the one the event loop paints for the taken release. With soft
 // shapes on, none of them makes or frees a graphics context: the ones the shapes fill with
-// are kept from the first frame on.
+// are kept from the first frame on. Each frame ends in its snapshot, a copy from the window:
+// the frames are counted by those, as the server's recording has been seen to leave out
+// some requests of a frame (its first clear and text) on a busy server without MIT-SHM.
 TEST_F(GuiInput, ScanClickPaintsThreeFramesAndKeepsItsGraphicsContexts) {
     GuiProcess gui;
     Window window = start_gui(gui, {"--theme", "github-dark"});
@@ -122,10 +124,10 @@ TEST_F(GuiInput, ScanClickPaintsThreeFramesAndKeepsItsGraphicsContexts) {
     ASSERT_TRUE(wait_until(
         [&] {
             recorder.pump();
-            return recorder.window_clears >= 3;
+            return recorder.copies_from(window) >= 3;
         },
         20))
-        << recorder.window_clears << " frames";
+        << recorder.copies_from(window) << " frames";
     send_full_expose(dpy, window);
     ASSERT_TRUE(wait_until(
         [&] {
@@ -133,7 +135,7 @@ TEST_F(GuiInput, ScanClickPaintsThreeFramesAndKeepsItsGraphicsContexts) {
             return recorder.copies_into(window) > 0;
         },
         20));
-    EXPECT_EQ(recorder.window_clears, 3);
+    EXPECT_EQ(recorder.copies_from(window), 3);
     EXPECT_EQ(recorder.count(X_CreateGC), 0);
     EXPECT_EQ(recorder.count(X_FreeGC), 0);
     recorder.stop();

@@ -21,7 +21,7 @@ static void take_request(RecordedRequests& seen, const XRecordInterceptData& int
         seen.counts[request[0]]++;
     if (request[0] == X_CopyArea && intercepted.data_len * 4 >= sizeof(xCopyAreaReq)) {
         const xCopyAreaReq* copy = reinterpret_cast<const xCopyAreaReq*>(request);
-        seen.copies.push_back({copy->width, copy->height, copy->dstDrawable});
+        seen.copies.push_back({copy->width, copy->height, copy->dstDrawable, copy->srcDrawable});
     }
     if (request[0] == X_ClearArea && intercepted.data_len * 4 >= sizeof(xClearAreaReq)) {
         const xClearAreaReq* clear = reinterpret_cast<const xClearAreaReq*>(request);
@@ -99,6 +99,12 @@ int RequestRecorder::count_extension(const char* name, int minor) const {
     if (!control || !XQueryExtension(control, name, &major, &first_event, &first_error)) return 0;
     auto it = extension_counts.find({major, minor});
     return it == extension_counts.end() ? 0 : it->second;
+}
+
+int RequestRecorder::copies_from(XID source) const {
+    int n = 0;
+    for (const CopyAreaSize& copy : copies) n += copy.source == source;
+    return n;
 }
 
 int RequestRecorder::copies_into(XID destination) const {

@@ -17,6 +17,7 @@ struct CopyAreaSize {
     int width = 0;
     int height = 0;
     XID destination = 0;
+    XID source = 0;
 };
 
 // What the recorder has seen, as one thread takes it in and the test reads it.
@@ -45,8 +46,9 @@ struct RequestRecorder : RecordedRequests {
     int count(int opcode) const;
     // Requests of the extension called name with this minor opcode (0 if it is missing).
     int count_extension(const char* name, int minor) const;
-    // CopyArea requests so far that drew into destination.
+    // CopyArea requests so far that drew into destination, and that copied from source.
     int copies_into(XID destination) const;
+    int copies_from(XID source) const;
     void stop();
     ~RequestRecorder() { stop(); }
 
