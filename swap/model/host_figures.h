@@ -41,3 +41,10 @@ struct ZramStat {
     long original_kb = 0;
     long compressed_kb = 0;
 };
+
+// The host's page swap counters of /proc/vmstat: pages swapped in and out since boot.
+struct VmstatSwaps {
+    bool present = false;  // both lines were there
+    unsigned long long pswpin = 0;
+    unsigned long long pswpout = 0;
+};

@@ -159,3 +159,18 @@ bool parse_zram_disksize(std::string_view text, long& bytes) {
     bytes = value;
     return true;
 }
+
+VmstatSwaps parse_vmstat_swaps(std::string_view text) {
+    VmstatSwaps swaps;
+    bool in = false, out = false;
+    for_each_line(text, [&](std::string_view line) {
+        const std::size_t blank = line.find(' ');
+        if (blank == std::string_view::npos) return true;
+        const std::string_view name = line.substr(0, blank), value = line.substr(blank + 1);
+        if (name == "pswpin") in = parse_digits(value, ULLONG_MAX, swaps.pswpin) || in;
+        if (name == "pswpout") out = parse_digits(value, ULLONG_MAX, swaps.pswpout) || out;
+        return true;
+    });
+    swaps.present = in && out;
+    return swaps;
+}

@@ -31,3 +31,7 @@ bool parse_zswap_enabled(std::string_view text, bool& on);
 // A zram device's disksize: one decimal number of bytes, 0 or more, blanks after it allowed;
 // 0 is a device that is not set up. False for any other text.
 bool parse_zram_disksize(std::string_view text, long& bytes);
+
+// The "pswpin N" and "pswpout N" lines of a /proc/vmstat text: the name, one blank, then only
+// decimal digits. A later line wins; present only when both were read.
+VmstatSwaps parse_vmstat_swaps(std::string_view text);

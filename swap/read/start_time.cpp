@@ -4,30 +4,16 @@
 
 #include <climits>
 
-#include "sys/decimal.h"
+#include "swap/read/stat_fields.h"
 #include "sys/fd_io.h"
 
 static constexpr int start_time_field = 22;
 
 bool parse_start_time(std::string_view stat_text, long long& start_time) {
-    const std::size_t close = stat_text.rfind(')');
-    if (close == std::string_view::npos) return false;
-    // Field 3 is the first after the name; fields are separated by single blanks.
-    std::size_t pos = close + 1;
-    for (int field = 3; field <= start_time_field; ++field) {
-        if (pos >= stat_text.size() || stat_text[pos] != ' ') return false;
-        const std::size_t begin = pos + 1;
-        std::size_t end = stat_text.find_first_of(" \n", begin);
-        if (end == std::string_view::npos) end = stat_text.size();
-        if (field == start_time_field) {
-            unsigned long long value = 0;
-            if (!parse_digits(stat_text.substr(begin, end - begin), LLONG_MAX, value)) return false;
-            start_time = static_cast<long long>(value);
-            return true;
-        }
-        pos = end;
-    }
-    return false;
+    unsigned long long value = 0;
+    if (!stat_number(stat_text, start_time_field, LLONG_MAX, value)) return false;
+    start_time = static_cast<long long>(value);
+    return true;
 }
 
 void read_start_times(std::vector<SwapEntry>& entries, const std::string& root) {

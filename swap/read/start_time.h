@@ -8,10 +8,8 @@
 
 #include "swap/read/swap_entry.h"
 
-// Field 22 of a /proc/<pid>/stat text (clock ticks after boot). The command name, field 2, is
-// in parentheses and may hold blanks and ')' itself, so fields are counted after the last
-// ')'. False, start_time untouched, when the text has no such field or it is not a plain
-// decimal number.
+// Field 22 of a /proc/<pid>/stat text (clock ticks after boot), see stat_number. False,
+// start_time untouched, when the text has no such field or it is not a plain decimal number.
 bool parse_start_time(std::string_view stat_text, long long& start_time);
 
 // Sets start_time of every entry from <root>/<pid>/stat; one that cannot be read or parsed

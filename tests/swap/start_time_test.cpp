@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "swap/read/start_time.h"
+#include "swap/read/stat_fields.h"
 #include "tests/support/proc_fixture.h"
 
 namespace {
@@ -89,4 +90,25 @@ TEST(StartTime, IsReadForEachHolderFromTheProcessTable) {
     read_start_times(fixture, tree.root());
     EXPECT_EQ(fixture[0].start_time, 31337);
     EXPECT_EQ(fixture[1].start_time, -1);
+}
+
+// Field 12 of the same line: the major faults, whatever the command name holds.
+TEST(StatFields, MajorFaultsAreTheTwelfthField) {
+    struct Case {
+        const char* text;
+        bool ok;
+        unsigned long long faults;
+    } cases[] = {
+        {"4211 (postgres) S 1 4211 4211 0 -1 4194560 1234 0 57 0 12 3 0 0 20 0 1 0 500 1 2\n", true,
+         57},
+        {"7 (a) b) 9) R 1 7 7 0 -1 0 1 0 18446744073709551615 0\n", true, 18446744073709551615ULL},
+        {"7 (x) R 1 7 7 0 -1 0 1 0 18446744073709551616 0\n", false, 0},
+        {"7 (x) R 1 7 7 0 -1 0 1 0\n", false, 0},
+        {"7 (x) R 1 7 7 0 -1 0 1 0 -5 0\n", false, 0},
+    };
+    for (const Case& c : cases) {
+        unsigned long long faults = 0;
+        EXPECT_EQ(parse_major_faults(c.text, faults), c.ok) << c.text;
+        EXPECT_EQ(faults, c.faults) << c.text;
+    }
 }
