@@ -27,15 +27,27 @@ std::vector<ViewRow> process_rows(const std::vector<SwapEntry>& entries, std::si
     return rows;
 }
 
-ConsoleView build_process_view(std::vector<SwapEntry>& entries, long total_kb, int top_n,
-                               bool trend, bool pss, const std::string& cache_path,
-                               const HostRoots* roots) {
+namespace {
+
+// What every view says above its rows.
+ConsoleView view_heading(GroupKey kind, long total_kb, std::size_t processes, int top_n, bool trend,
+                         bool pss) {
     ConsoleView view;
+    view.kind = kind;
     view.total_kb = total_kb;
-    view.processes = entries.size();
+    view.processes = processes;
     view.top_n = top_n;
     view.trend = trend;
     view.pss = pss;
+    return view;
+}
+
+}  // namespace
+
+ConsoleView build_process_view(std::vector<SwapEntry>& entries, long total_kb, int top_n,
+                               bool trend, bool pss, const std::string& cache_path,
+                               const HostRoots* roots) {
+    ConsoleView view = view_heading(GroupKey::process, total_kb, entries.size(), top_n, trend, pss);
     view.not_proportional = pss ? pss_unread_count(entries) : 0;
     const std::size_t count = prepare_report_rows(entries, top_n, trend, cache_path);
     view.rows = process_rows(entries, count, pss, false, roots);
@@ -46,13 +58,7 @@ ConsoleView build_process_view(std::vector<SwapEntry>& entries, long total_kb, i
 
 ConsoleView build_group_view(const std::vector<SwapGroup>& groups, long total_kb,
                              std::size_t processes, int top_n, GroupKey key, bool trend, bool pss) {
-    ConsoleView view;
-    view.kind = key;
-    view.total_kb = total_kb;
-    view.processes = processes;
-    view.top_n = top_n;
-    view.trend = trend;
-    view.pss = pss;
+    ConsoleView view = view_heading(key, total_kb, processes, top_n, trend, pss);
     for (const SwapGroup& g : groups) view.not_proportional += pss ? g.not_proportional : 0;
     for (const SwapGroup* g : shown_groups(groups, top_n)) {
         ViewRow row;
