@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "console/activity_command.h"
 #include "console/metrics_command.h"
 #include "console/summary_command.h"
 #include "sys/line_format.h"
@@ -17,8 +18,8 @@ RunResult run_selftest(const std::vector<std::string>&, const HostRoots& roots) 
 
 const ConsoleCommand commands[] = {
     {"run", false, run_console_on},     {"metrics", false, run_metrics_on},
-    {"summary", false, run_summary_on}, {"mock", true, run_mock},
-    {"selftest", true, run_selftest},
+    {"summary", false, run_summary_on}, {"activity", false, run_activity_on},
+    {"mock", true, run_mock},           {"selftest", true, run_selftest},
 };
 
 }  // namespace

@@ -35,14 +35,6 @@ const char* gui_option_named(const std::string& arg) {
     return nullptr;
 }
 
-bool valid_interval(const std::string& text, double& seconds) {
-    char* end = nullptr;
-    double value = std::strtod(text.c_str(), &end);
-    if (*end != '\0' || std::isnan(value) || value > 1e308 || value <= 0) return false;
-    seconds = value;
-    return true;
-}
-
 bool refuse(ConsoleArgs& parsed, ConsoleArgsOutcome outcome, std::string message) {
     parsed.outcome = outcome;
     parsed.text = std::move(message);
@@ -147,6 +139,14 @@ bool take_run_options(const std::vector<std::string>& args, ConsoleArgs& setting
 }
 
 }  // namespace
+
+bool valid_interval(const std::string& text, double& seconds) {
+    char* end = nullptr;
+    double value = std::strtod(text.c_str(), &end);
+    if (*end != '\0' || std::isnan(value) || value > 1e308 || value <= 0) return false;
+    seconds = value;
+    return true;
+}
 
 void append_usage(std::string& out) {
     out +=

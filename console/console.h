@@ -36,6 +36,9 @@ struct ConsoleArgs {
     std::string text;
 };
 
+// An --interval value: a decimal number of seconds, whole text, > 0 and finite.
+bool valid_interval(const std::string& text, double& seconds);
+
 // Reads the console arguments alone: no file, no scan, no output.
 ConsoleArgs parse_console_args(const std::vector<std::string>& args);
 

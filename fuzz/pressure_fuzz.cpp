@@ -1,6 +1,7 @@
 // The memory pressure reading against a plain model: a line whose first field is "some" or
 // "full" and whose last avg10= and avg300= fields are digits[.digits], read as hundredths in
-// 128-bit arithmetic and saturated at LONG_MAX; the last such line of each kind wins.
+// 128-bit arithmetic and saturated at LONG_MAX, and whose last total= field, where there is
+// one, is plain digits up to ULLONG_MAX; the last such line of each kind wins.
 #include <climits>
 
 #include "fuzz/fuzz_check.h"
@@ -26,6 +27,18 @@ bool model_hundredths(const std::string& text, bool& ok, long& value) {
     return true;
 }
 
+// Plain digits that fit 64 bits unsigned.
+bool model_total(const std::string& text, unsigned long long& value) {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return false;
+    unsigned __int128 n = 0;
+    for (char c : text) {
+        n = n * 10 + static_cast<unsigned>(c - '0');
+        if (n > ULLONG_MAX) return false;
+    }
+    value = static_cast<unsigned long long>(n);
+    return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -41,6 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 model_hundredths(f[i].substr(6), avg10, read.avg10_hundredths);
             else if (f[i].compare(0, 7, "avg300=") == 0)
                 model_hundredths(f[i].substr(7), avg300, read.avg300_hundredths);
+            else if (f[i].compare(0, 6, "total=") == 0)
+                read.total_present = model_total(f[i].substr(6), read.total_us);
         }
         if (!avg10 || !avg300) continue;
         read.present = true;
@@ -53,6 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!want[k].present) continue;
         FUZZ_CHECK(lines[k]->avg10_hundredths == want[k].avg10_hundredths);
         FUZZ_CHECK(lines[k]->avg300_hundredths == want[k].avg300_hundredths);
+        FUZZ_CHECK(lines[k]->total_present == want[k].total_present);
+        if (want[k].total_present) FUZZ_CHECK(lines[k]->total_us == want[k].total_us);
     }
     return 0;
 }

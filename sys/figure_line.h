@@ -7,3 +7,7 @@
 // key is the text before the first ':', not empty; value the decimal number after it, as
 // scan_decimal_long reads it (blanks, a sign, digits; saturating). False for any other line.
 bool split_figure_line(std::string_view line, std::string_view& key, long& value);
+
+// A "name N" line of a counter file (/proc/vmstat, a cgroup's memory.stat): the name, one
+// blank, then only decimal digits. False for any other line.
+bool split_counter_line(std::string_view line, std::string_view& name, unsigned long long& value);

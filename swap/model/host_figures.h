@@ -25,11 +25,14 @@ struct SwapDevice {
 };
 
 // A "some" or "full" line of a pressure file: the share of time stalled over 10 s and 300 s,
-// in hundredths of a percent (the kernel writes them with two decimals).
+// in hundredths of a percent (the kernel writes them with two decimals), and the whole stall
+// since the file's start in microseconds, where the line gave it.
 struct PressureLine {
     bool present = false;
     long avg10_hundredths = 0;
     long avg300_hundredths = 0;
+    bool total_present = false;
+    unsigned long long total_us = 0;
 };
 
 struct MemoryPressure {

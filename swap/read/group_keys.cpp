@@ -204,16 +204,23 @@ CgroupMount cgroup_mount(const HostRoots& roots, bool unified) {
     return mount;
 }
 
-long cgroup_charged_kb(const CgroupMount& mount, const std::string& path) {
+bool cgroup_file(const CgroupMount& mount, const std::string& path, const char* name,
+                 std::string& file) {
     std::string under;
     if (!mount.tied || !plain_cgroup_path(path) || !path_under_mount_root(mount.root, path, under))
-        return -1;
-    std::string file = mount.dir + under;
+        return false;
+    file = mount.dir + under;
     if (file.back() != '/') file += '/';
-    file += mount.unified ? "memory.swap.current" : "memory.stat";
-    std::string text;
+    file += name;
+    return true;
+}
+
+long cgroup_charged_kb(const CgroupMount& mount, const std::string& path) {
+    std::string file, text;
     long kb = -1;
-    if (!read_file_at(AT_FDCWD, file.c_str(), text, key_file_limit)) return -1;
+    if (!cgroup_file(mount, path, mount.unified ? "memory.swap.current" : "memory.stat", file) ||
+        !read_file_at(AT_FDCWD, file.c_str(), text, key_file_limit))
+        return -1;
     bool known = mount.unified ? swap_current_kb(text, kb) : memory_stat_swap_kb(text, kb);
     return known ? kb : -1;
 }

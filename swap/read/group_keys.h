@@ -42,6 +42,13 @@ struct CgroupMount {
 // Looks the mount up; once per report is enough.
 CgroupMount cgroup_mount(const HostRoots& roots, bool unified);
 
+// The file name of the cgroup at path under the mount. False when the path is not a plain
+// absolute one (a process in another cgroup namespace is shown with "/.." components) or the
+// mount does not hold it (inside a cgroup namespace with the host's hierarchy mounted, its root
+// is "/..").
+bool cgroup_file(const CgroupMount& mount, const std::string& path, const char* name,
+                 std::string& file);
+
 // The swap the kernel has charged to the cgroup at path, in kB: v2 memory.swap.current, v1
 // total_swap of memory.stat, in path's directory under the mount. -1 when the file is missing
 // or unreadable, the path is not a plain absolute one (a process in another cgroup namespace

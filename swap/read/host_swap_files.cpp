@@ -110,6 +110,8 @@ MemoryPressure parse_memory_pressure(std::string_view text) {
                 avg10 = hundredths(f.substr(6), read.avg10_hundredths);
             else if (f.substr(0, 7) == "avg300=")
                 avg300 = hundredths(f.substr(7), read.avg300_hundredths);
+            else if (f.substr(0, 6) == "total=")
+                read.total_present = parse_digits(f.substr(6), ULLONG_MAX, read.total_us);
         }
         if (!avg10 || !avg300) return true;
         read.present = true;
@@ -164,11 +166,16 @@ VmstatSwaps parse_vmstat_swaps(std::string_view text) {
     VmstatSwaps swaps;
     bool in = false, out = false;
     for_each_line(text, [&](std::string_view line) {
-        const std::size_t blank = line.find(' ');
-        if (blank == std::string_view::npos) return true;
-        const std::string_view name = line.substr(0, blank), value = line.substr(blank + 1);
-        if (name == "pswpin") in = parse_digits(value, ULLONG_MAX, swaps.pswpin) || in;
-        if (name == "pswpout") out = parse_digits(value, ULLONG_MAX, swaps.pswpout) || out;
+        std::string_view name;
+        unsigned long long value = 0;
+        if (!split_counter_line(line, name, value)) return true;
+        if (name == "pswpin") {
+            swaps.pswpin = value;
+            in = true;
+        } else if (name == "pswpout") {
+            swaps.pswpout = value;
+            out = true;
+        }
         return true;
     });
     swaps.present = in && out;

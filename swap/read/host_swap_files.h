@@ -17,7 +17,8 @@ MeminfoSwap parse_meminfo_swap(std::string_view text);
 std::vector<SwapDevice> parse_swaps(std::string_view text);
 
 // The lines that begin with the word "some" or "full" and carry avg10= and avg300= values of
-// the form digits[.digits] (decimals past the second dropped). A later line wins.
+// the form digits[.digits] (decimals past the second dropped), and total= as plain digits
+// where it is there. A later line wins.
 MemoryPressure parse_memory_pressure(std::string_view text);
 
 // The first two numbers of an mm_stat text (orig_data_size and compr_data_size, in bytes,

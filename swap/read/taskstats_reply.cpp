@@ -53,6 +53,7 @@ bool for_each_attribute(std::string_view attrs, On&& on) {
 bool read_stats(std::string_view stats, TaskDelays& delays) {
     std::uint16_t version = 0;
     if (!copy_at(stats, offsetof(taskstats, version), version) ||
+        !copy_at(stats, offsetof(taskstats, blkio_count), delays.blkio_count) ||
         !copy_at(stats, offsetof(taskstats, swapin_count), delays.swapin_count) ||
         !copy_at(stats, offsetof(taskstats, swapin_delay_total), delays.swapin_delay_ns))
         return false;

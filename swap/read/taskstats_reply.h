@@ -10,7 +10,8 @@
 // there only where the kernel's taskstats record holds them (version 9 on): thrashing says so.
 struct TaskDelays {
     std::uint32_t tgid = 0;
-    int version = 0;  // of the kernel's taskstats record
+    int version = 0;                // of the kernel's taskstats record
+    std::uint64_t blkio_count = 0;  // waits for block I/O
     std::uint64_t swapin_count = 0;
     std::uint64_t swapin_delay_ns = 0;
     bool thrashing = false;

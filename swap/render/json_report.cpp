@@ -181,3 +181,104 @@ void format_summary_json(std::string& out, const SwapSummary& summary) {
     devices_member(json, summary.devices);
     end_document(json, out);
 }
+
+namespace {
+
+void figure_member(JsonWriter& json, const char* name, const ActivityFigure& f) {
+    json.key(name);
+    if (f.known)
+        json.real(f.value);
+    else
+        json.null();
+}
+
+const char* delay_word(DelayState state) {
+    switch (state) {
+    case DelayState::not_permitted:
+        return "not_permitted";
+    case DelayState::off:
+        return "off";
+    case DelayState::not_permitted_off:
+        return "not_permitted_off";
+    case DelayState::unavailable:
+        return "unavailable";
+    case DelayState::readable:
+        break;
+    }
+    return "readable";
+}
+
+void pressure_pair(JsonWriter& json, const char* name, const PressureLine& some,
+                   const PressureLine& full) {
+    json.key(name);
+    if (!some.present) return json.null();
+    json.begin_object();
+    pressure_line(json, "some", some);
+    pressure_line(json, "full", full);
+    json.end_object();
+}
+
+void activity_host(JsonWriter& json, const ActivityHost& host) {
+    json.key("host");
+    json.begin_object();
+    figure_member(json, "swapin_kb_per_second", host.swapin_kb);
+    figure_member(json, "swapout_kb_per_second", host.swapout_kb);
+    json.member_or_null("swap_used_kb", host.used_known ? host.used_kb : -1);
+    json.key("swap_used_change_kb");
+    if (host.used_known)
+        json.number(host.used_change_kb);
+    else
+        json.null();
+    pressure_pair(json, "memory_pressure", host.some, host.full);
+    json.end_object();
+}
+
+void activity_row(JsonWriter& json, const ActivityView& view, const ActivityRow& row) {
+    if (view.kind == GroupKey::process) {
+        json.member("pid", row.pid);
+        json.member("name", row.data_name);
+    } else {
+        json.key("key");
+        if (row.key == vanished_key)
+            json.null();
+        else
+            json.string(row.data_name);
+        json.member("processes", static_cast<long long>(row.processes));
+    }
+    json.member("swap_kb", row.kb);
+    json.member("change_kb", row.change_kb);
+    figure_member(json, "major_faults_per_second", row.major_faults);
+    figure_member(json, "swapins_per_second", row.swapins);
+    figure_member(json, "swapin_wait_share", row.swapin_wait);
+    figure_member(json, "thrashing_wait_share", row.thrashing_wait);
+    if (view.kind != GroupKey::cgroup) return;
+    figure_member(json, "cgroup_swapin_kb_per_second", row.cgroup_swapin_kb);
+    figure_member(json, "cgroup_swapout_kb_per_second", row.cgroup_swapout_kb);
+    figure_member(json, "cgroup_major_faults_per_second", row.cgroup_major_faults);
+    pressure_pair(json, "cgroup_memory_pressure", row.cgroup_some, row.cgroup_full);
+}
+
+}  // namespace
+
+void render_activity_json(std::string& out, const ActivityView& view) {
+    JsonWriter json;
+    json.begin_object();
+    json.member("version", json_format_version);
+    json.member("view", "activity");
+    json.member("by", group_key_word(view.kind));
+    json.key("interval_seconds");
+    json.real(view.seconds);
+    activity_host(json, view.host);
+    json.member("delay_accounting", delay_word(view.delays));
+    json.member("delays_not_kept", static_cast<long long>(view.delays_not_kept));
+    json.member("active", static_cast<long long>(view.active));
+    json.key("rows");
+    json.begin_array();
+    for (const ActivityRow& row : view.rows) {
+        json.begin_object();
+        activity_row(json, view, row);
+        json.end_object();
+    }
+    json.end_array();
+    end_document(json, out);
+}

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "swap/model/activity_view.h"
 #include "swap/model/console_view.h"
 #include "swap/model/swap_summary.h"
 
@@ -20,3 +21,7 @@ void render_view_json(std::string& out, const ConsoleView& view);
 // The summary of format_summary as one JSON document and a newline: one member per line of
 // the text, null for each "not available".
 void format_summary_json(std::string& out, const SwapSummary& summary);
+
+// An activity report as one JSON document and a newline: the text's figures, each unknown one
+// null, rates per second and waits as shares of the interval (0.25 is 25 %).
+void render_activity_json(std::string& out, const ActivityView& view);

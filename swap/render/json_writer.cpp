@@ -1,5 +1,6 @@
 #include "swap/render/json_writer.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "sys/display_text.h"
@@ -109,6 +110,14 @@ void JsonWriter::number(long long value) {
     before_value();
     char text[24];
     std::snprintf(text, sizeof text, "%lld", value);
+    out += text;
+}
+
+void JsonWriter::real(double value) {
+    if (!std::isfinite(value)) return null();
+    before_value();
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6g", value);
     out += text;
 }
 

@@ -25,6 +25,8 @@ struct JsonWriter {
     void key(std::string_view name);
     void string(std::string_view bytes);
     void number(long long value);
+    // six significant digits; a value that is not finite, which JSON cannot hold, is null
+    void real(double value);
     void boolean(bool value);
     void null();
 

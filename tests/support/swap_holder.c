@@ -1,6 +1,7 @@
 /* A process that holds memory for the swap fixture: it touches MB MiB, forks CHILDREN that share
  * those pages unchanged, writes its own pid and its children's to fd 3, one a line, closes it
- * and waits. SIGTERM ends it and its children.
+ * and waits. SIGUSR1 sets it reading its pages back, over and over, so that those in swap come
+ * back in (and, under its cgroup's limit, push others out). SIGTERM ends it and its children.
  *   swap_holder NAME MB CHILDREN */
 #include <signal.h>
 #include <stdio.h>
@@ -8,6 +9,7 @@
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 int main(int argc, char** argv) {
@@ -39,8 +41,19 @@ int main(int argc, char** argv) {
     for (int k = 0; k < count; ++k) dprintf(3, "%d\n", (int)children[k]);
     close(3);
 
+    sigset_t stop_or_read = term;
+    sigaddset(&stop_or_read, SIGUSR1);
+    sigprocmask(SIG_BLOCK, &stop_or_read, NULL);
     int signal_number = 0;
-    sigwait(&term, &signal_number);
+    sigwait(&stop_or_read, &signal_number);
+    if (signal_number == SIGUSR1) {
+        const struct timespec now = {0, 0};
+        volatile char sum = 0;
+        for (size_t i = 0;; i = (i + 4096) % size) {
+            sum = (char)(sum + pages[i]);
+            if (i % (64 * 4096) == 0 && sigtimedwait(&term, NULL, &now) == SIGTERM) break;
+        }
+    }
     for (int k = 0; k < count; ++k) kill(children[k], SIGKILL);
     for (int k = 0; k < count; ++k) waitpid(children[k], NULL, 0);
     return 0;
