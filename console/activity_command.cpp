@@ -59,8 +59,8 @@ std::string take_args(const std::vector<std::string>& args, ActivityArgs& parsed
     return {};
 }
 
-DelayState delay_state(bool socket_open, DelayAccounting answered, bool accounting_on) {
-    if (!socket_open) return DelayState::unavailable;
+DelayState delay_state(bool askable, DelayAccounting answered, bool accounting_on) {
+    if (!askable) return DelayState::unavailable;
     if (answered == DelayAccounting::not_permitted)
         return accounting_on ? DelayState::not_permitted : DelayState::not_permitted_off;
     return accounting_on ? DelayState::readable : DelayState::off;
@@ -82,10 +82,7 @@ RunResult run_activity_with(const std::vector<std::string>& args, const HostRoot
 
     ActivitySources sources;
     sources.roots = roots;
-    TaskstatsSocket socket;
-    std::string why;
-    const bool socket_open = socket.open(why);
-    if (socket_open) sources.socket = &socket;
+    sources.ask = edges.ask_delays;
     const long page_kb = sysconf(_SC_PAGESIZE) / 1024;
 
     ActivityReading first;
@@ -98,7 +95,7 @@ RunResult run_activity_with(const std::vector<std::string>& args, const HostRoot
             return proc_failed(result);
         // Asked anew each time: accounting may be turned on or off between reports.
         const DelayState delays =
-            delay_state(socket_open, sources.delays, delay_accounting_on(roots.proc));
+            delay_state(bool(sources.ask), sources.delays, delay_accounting_on(roots.proc));
         const ActivityView view = build_activity_view(first, second, settings.by, settings.top_n,
                                                       delays, page_kb, &roots);
         std::string report;
@@ -153,5 +150,11 @@ RunResult run_activity_on(const std::vector<std::string>& args, const HostRoots&
     edges.emit = [](const std::string& report, std::string& error) {
         return write_standard_output(report, error) && flush_standard_output(error);
     };
+    TaskstatsSocket socket;
+    std::string why;
+    if (socket.open(why))
+        edges.ask_delays = [&](std::uint32_t tgid, TaskDelays& delays, int& error) {
+            return ask_taskstats(socket, tgid, delays, error);
+        };
     return run_activity_with(args, roots, edges);
 }

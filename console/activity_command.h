@@ -11,6 +11,7 @@
 
 #include "console/console.h"
 #include "swap/model/group_key.h"
+#include "swap/read/activity_counters.h"
 
 struct ActivityArgs {
     int top_n = 10;
@@ -23,14 +24,15 @@ struct ActivityArgs {
 
 ActivityArgs parse_activity_args(const std::vector<std::string>& args);
 
-// The edges of a run that a test replaces: the clock, the wait between readings and where
-// each report goes.
+// The edges of a run that a test replaces: the clock, the wait between readings, where each
+// report goes and how delay accounting is asked (unset: the kernel has none to ask).
 struct ActivityEdges {
     std::function<double()> now;  // seconds on a clock that never goes back
     // Waits seconds; false when the run was asked to end meanwhile.
     std::function<bool(double seconds)> wait;
     // Writes one whole report; false with error set when it could not.
     std::function<bool(const std::string& report, std::string& error)> emit;
+    DelayAsk ask_delays;
 };
 
 // The run over roots with edges. Usage errors are status 2, an unreadable /proc status 1, a
@@ -39,5 +41,6 @@ RunResult run_activity_with(const std::vector<std::string>& args, const HostRoot
                             const ActivityEdges& edges);
 
 // The run as the program makes it: the monotonic clock, SIGINT and SIGTERM held back until the
-// wait between readings takes them, each report written to standard output whole.
+// wait between readings takes them, each report written to standard output whole, delay
+// accounting asked over one taskstats socket.
 RunResult run_activity_on(const std::vector<std::string>& args, const HostRoots& roots);

@@ -9,7 +9,6 @@
 #include "swap/read/host_swap_files.h"
 #include "swap/read/start_time.h"
 #include "swap/read/stat_fields.h"
-#include "swap/read/taskstats_query.h"
 #include "sys/decimal.h"
 #include "sys/fd_io.h"
 #include "sys/figure_line.h"
@@ -76,8 +75,7 @@ bool delay_accounting_on(const std::string& proc_root) {
 
 std::vector<ProcessCounters> read_process_counters(const std::vector<SwapEntry>& entries,
                                                    const std::string& proc_root,
-                                                   TaskstatsSocket* socket,
-                                                   DelayAccounting& delays) {
+                                                   const DelayAsk& ask, DelayAccounting& delays) {
     std::vector<ProcessCounters> counters(entries.size());
     int table = open_read_at(AT_FDCWD, proc_root.c_str(), O_DIRECTORY);
     // The kernel writes the stat line whole in one read; fields 12 and 22 come within its
@@ -96,12 +94,11 @@ std::vector<ProcessCounters> read_process_counters(const std::vector<SwapEntry>&
             parse_major_faults(text, c.major_faults) && parse_start_time(text, c.start_time);
     }
     if (table >= 0) close_fd(table);
-    for (std::size_t i = 0; i < entries.size() && socket && delays == DelayAccounting::readable;
+    for (std::size_t i = 0; i < entries.size() && ask && delays == DelayAccounting::readable;
          ++i) {
         int error = 0;
         ProcessCounters& c = counters[i];
-        TaskstatsReply reply =
-            ask_taskstats(*socket, static_cast<std::uint32_t>(entries[i].pid), c.delays, error);
+        TaskstatsReply reply = ask(static_cast<std::uint32_t>(entries[i].pid), c.delays, error);
         const TaskDelays& d = c.delays;
         c.delays_not_kept = reply == TaskstatsReply::stats && c.stat_read && c.major_faults > 0 &&
                             d.blkio_count == 0 && d.swapin_count == 0 && d.thrashing_count == 0;

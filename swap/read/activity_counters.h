@@ -3,6 +3,8 @@
 // apart give the rates; parsers take text, readers the host's trees.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,8 +14,6 @@
 #include "swap/read/host_roots.h"
 #include "swap/read/swap_entry.h"
 #include "swap/read/taskstats_reply.h"
-
-struct TaskstatsSocket;
 
 // The host's: pages swapped in and out (/proc/vmstat), swap total and free (/proc/meminfo),
 // memory pressure (/proc/pressure/memory), and the time since boot in clock ticks
@@ -44,6 +44,10 @@ enum class DelayAccounting {
 // a kernel without the setting counts whenever it has accounting at all.
 bool delay_accounting_on(const std::string& proc_root);
 
+// Asks delay accounting for thread group tgid (see ask_taskstats); the program asks the kernel
+// over a taskstats socket, tests answer themselves.
+using DelayAsk = std::function<TaskstatsReply(std::uint32_t tgid, TaskDelays& delays, int& error)>;
+
 // One holder's counters at a reading.
 struct ProcessCounters {
     bool stat_read = false;
@@ -57,13 +61,12 @@ struct ProcessCounters {
     TaskDelays delays;
 };
 
-// The counters of each entry, in its order: one read of <proc>/<pid>/stat each and, with a
-// socket, the thread group's delay accounting. delays says what the socket answered: the
-// first refusal (EPERM) stops the asking, as every other answer would be the same.
+// The counters of each entry, in its order: one read of <proc>/<pid>/stat each and, where ask
+// is set, the thread group's delay accounting. delays says what was answered: the first
+// refusal (EPERM) stops the asking, as every other answer would be the same.
 std::vector<ProcessCounters> read_process_counters(const std::vector<SwapEntry>& entries,
                                                    const std::string& proc_root,
-                                                   TaskstatsSocket* socket,
-                                                   DelayAccounting& delays);
+                                                   const DelayAsk& ask, DelayAccounting& delays);
 
 // A cgroup's own counters: pages swapped in and out (pswpin/pswpout of memory.stat, v2 on
 // newer kernels), major faults (pgmajfault of memory.stat) and its memory pressure (v2

@@ -23,9 +23,9 @@ std::string pressure_text(const PressureLine& line) {
 
 void append_host_line(std::string& out, const ActivityView& view) {
     const ActivityHost& h = view.host;
-    append_format(out, "host over %.1f s: swap-in %s kB/s, swap-out %s kB/s, ", view.seconds,
-                  figure_text(h.swapin_kb, "%.0f").c_str(),
-                  figure_text(h.swapout_kb, "%.0f").c_str());
+    append_format(out, "host over %.1f s: swap-in %s, swap-out %s, ", view.seconds,
+                  figure_text(h.swapin_kb, "%.0f kB/s").c_str(),
+                  figure_text(h.swapout_kb, "%.0f kB/s").c_str());
     if (h.used_known)
         append_format(out, "swap used %ld kB (%s kB), ", h.used_kb,
                       change_text(h.used_change_kb).c_str());

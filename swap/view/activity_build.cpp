@@ -26,7 +26,7 @@ bool take_activity_reading(ActivitySources& sources, GroupKey key, double at,
             }
     }
     reading.counters =
-        read_process_counters(reading.entries, sources.roots.proc, sources.socket, sources.delays);
+        read_process_counters(reading.entries, sources.roots.proc, sources.ask, sources.delays);
     reading.host = read_host_counters(sources.roots);
     if (key == GroupKey::process) return true;
     const bool unified = cgroup_unified(sources.roots);

@@ -22,11 +22,11 @@ struct ActivityReading {
     std::map<std::string, CgroupCounters> cgroups;  // the cgroup view: by key
 };
 
-// What a run reads with: the socket to delay accounting (null where it cannot be asked) and
-// what it has answered so far.
+// What a run reads with: the trees, delay accounting (unset where it cannot be asked) and
+// what that has answered so far.
 struct ActivitySources {
     HostRoots roots;
-    TaskstatsSocket* socket = nullptr;
+    DelayAsk ask;
     DelayAccounting delays = DelayAccounting::readable;
 };
 
