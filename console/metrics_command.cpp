@@ -9,6 +9,7 @@
 #include "sys/line_format.h"
 #include "swap/render/metrics_text.h"
 #include "swap/read/holder_scan.h"
+#include "swap/read/taskstats_query.h"
 #include "sys/decimal.h"
 #include "sys/link_guard.h"
 #include "sys/replace_file.h"
@@ -96,8 +97,20 @@ RunResult run_metrics_on(const std::vector<std::string>& args, const HostRoots& 
     std::string text;
     format_metrics(text, scan.entries, scan.total_kb, settings.top_n, scan.seconds, settings.pss,
                    roots);
-    for (GroupKey key : {GroupKey::cgroup, GroupKey::user, GroupKey::name})
-        format_group_metrics(text, group_holders(scan.entries, key, roots), key, settings.top_n);
+    std::vector<SwapGroup> cgroups;
+    for (GroupKey key : {GroupKey::cgroup, GroupKey::user, GroupKey::name}) {
+        std::vector<SwapGroup> groups = group_holders(scan.entries, key, roots);
+        format_group_metrics(text, groups, key, settings.top_n);
+        if (key == GroupKey::cgroup) cgroups = std::move(groups);
+    }
+    TaskstatsSocket socket;
+    std::string why;
+    DelayAsk ask;
+    if (socket.open(why))
+        ask = [&](std::uint32_t tgid, TaskDelays& delays, int& error) {
+            return ask_taskstats(socket, tgid, delays, error);
+        };
+    format_activity_metrics(text, scan.entries, cgroups, settings.top_n, roots, ask);
     if (settings.textfile_dir.empty()) {
         result.output = std::move(text);
         return result;

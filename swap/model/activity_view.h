@@ -62,3 +62,23 @@ struct ActivityView {
     std::size_t active = 0;           // rows with activity, shown or not
     std::size_t delays_not_kept = 0;  // shown processes that accounting keeps no numbers for
 };
+
+// What the metrics carry of activity: the kernel's counters as they stand, for Prometheus to
+// take rates of. A holder's, for the largest holders.
+struct ProcessCounterRow {
+    int pid = 0;
+    std::string name;  // the whole name, as the swap family's series carry it
+    bool faults_known = false;
+    unsigned long long major_faults = 0;
+    bool delays_known = false;  // delay accounting is readable, on, and kept for it
+    unsigned long long swapins = 0;
+    double swapin_wait_seconds = 0;
+};
+
+// A cgroup's own, where its files have them.
+struct CgroupCounterRow {
+    std::string label;  // the cgroup as a label value
+    bool swaps = false;
+    unsigned long long swapins = 0, swapouts = 0;  // pages
+    PressureLine some, full;                       // their totals, where given
+};

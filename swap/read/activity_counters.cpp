@@ -94,8 +94,7 @@ std::vector<ProcessCounters> read_process_counters(const std::vector<SwapEntry>&
             parse_major_faults(text, c.major_faults) && parse_start_time(text, c.start_time);
     }
     if (table >= 0) close_fd(table);
-    for (std::size_t i = 0; i < entries.size() && ask && delays == DelayAccounting::readable;
-         ++i) {
+    for (std::size_t i = 0; i < entries.size() && ask && delays == DelayAccounting::readable; ++i) {
         int error = 0;
         ProcessCounters& c = counters[i];
         TaskstatsReply reply = ask(static_cast<std::uint32_t>(entries[i].pid), c.delays, error);

@@ -30,8 +30,9 @@ static long long kb_to_bytes(long kb) {
     return kb > 0 ? LLONG_MAX : LLONG_MIN;
 }
 
-static void append_family(std::string& out, const char* name, const char* help) {
-    append_format(out, "# HELP %s %s\n# TYPE %s gauge\n", name, help, name);
+static void append_family(std::string& out, const char* name, const char* help,
+                          const char* type = "gauge") {
+    append_format(out, "# HELP %s %s\n# TYPE %s %s\n", name, help, name, type);
 }
 
 // One series for each row, named as the name family names them, so that the two can be joined
@@ -110,4 +111,64 @@ void render_group_metrics(std::string& out, const ConsoleView& view) {
         if (row.charged_kb >= 0)
             out += "pagelore_cgroup_swap_charged_bytes{cgroup=\"" + row.key + "\"} " +
                    std::to_string(kb_to_bytes(row.charged_kb)) + "\n";
+}
+
+namespace {
+
+std::string process_labels(const ProcessCounterRow& row) {
+    return "{pid=\"" + std::to_string(row.pid) + "\",name=\"" + metrics_label_value(row.name) +
+           "\"} ";
+}
+
+}  // namespace
+
+void render_activity_metrics(std::string& out, const std::vector<ProcessCounterRow>& processes,
+                             const std::vector<CgroupCounterRow>& cgroups) {
+    append_family(out, "pagelore_process_major_faults_total",
+                  "Major faults of one process since it started (file-backed page-ins count as "
+                  "well as swap-ins), for the largest swap users only.",
+                  "counter");
+    for (const ProcessCounterRow& row : processes)
+        if (row.faults_known)
+            out += "pagelore_process_major_faults_total" + process_labels(row) +
+                   std::to_string(row.major_faults) + "\n";
+    append_family(out, "pagelore_process_swapins_total",
+                  "Pages one process has read in from swap, by delay accounting, for the largest "
+                  "swap users only.",
+                  "counter");
+    for (const ProcessCounterRow& row : processes)
+        if (row.delays_known)
+            out += "pagelore_process_swapins_total" + process_labels(row) +
+                   std::to_string(row.swapins) + "\n";
+    append_family(out, "pagelore_process_swapin_wait_seconds_total",
+                  "Time the threads of one process waited on swap-in, by delay accounting, for "
+                  "the largest swap users only.",
+                  "counter");
+    for (const ProcessCounterRow& row : processes)
+        if (row.delays_known)
+            out += "pagelore_process_swapin_wait_seconds_total" + process_labels(row) +
+                   format_line("%.9f", row.swapin_wait_seconds) + "\n";
+    append_family(out, "pagelore_cgroup_swapins_total",
+                  "Pages swapped in for one cgroup, as its memory.stat counts them.", "counter");
+    for (const CgroupCounterRow& row : cgroups)
+        if (row.swaps)
+            out += "pagelore_cgroup_swapins_total{cgroup=\"" + row.label + "\"} " +
+                   std::to_string(row.swapins) + "\n";
+    append_family(out, "pagelore_cgroup_swapouts_total",
+                  "Pages swapped out from one cgroup, as its memory.stat counts them.", "counter");
+    for (const CgroupCounterRow& row : cgroups)
+        if (row.swaps)
+            out += "pagelore_cgroup_swapouts_total{cgroup=\"" + row.label + "\"} " +
+                   std::to_string(row.swapouts) + "\n";
+    append_family(out, "pagelore_cgroup_memory_stall_seconds_total",
+                  "Time the tasks of one cgroup stalled on memory (some: at least one, full: all "
+                  "at once), as its memory.pressure counts it.",
+                  "counter");
+    for (const CgroupCounterRow& row : cgroups)
+        for (const auto& [kind, line] :
+             {std::make_pair("some", &row.some), std::make_pair("full", &row.full)})
+            if (line->present && line->total_present)
+                out += "pagelore_cgroup_memory_stall_seconds_total{cgroup=\"" + row.label +
+                       "\",kind=\"" + kind + "\"} " +
+                       format_line("%.6f", static_cast<double>(line->total_us) / 1e6) + "\n";
 }

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "swap/model/activity_view.h"
 #include "swap/model/console_view.h"
 
 // name as a label value, without the surrounding quotes: backslash, double quote and newline
@@ -34,3 +35,12 @@ void render_process_metrics(std::string& out, const std::vector<ViewRow>& rows,
 // pagelore_cgroup_swap_bytes and pagelore_cgroup_swap_charged_bytes (only where the charge is
 // known), pagelore_user_swap_bytes or pagelore_name_swap_bytes, a series for each row.
 void render_group_metrics(std::string& out, const ConsoleView& view);
+
+// The counter families of activity, each with its HELP and TYPE lines:
+// pagelore_process_major_faults_total, pagelore_process_swapins_total and
+// pagelore_process_swapin_wait_seconds_total (only where delays are known) per process;
+// pagelore_cgroup_swapins_total and pagelore_cgroup_swapouts_total (pages, where the cgroup
+// counts them) and pagelore_cgroup_memory_stall_seconds_total{kind="some"|"full"} (its
+// memory.pressure totals) per cgroup.
+void render_activity_metrics(std::string& out, const std::vector<ProcessCounterRow>& processes,
+                             const std::vector<CgroupCounterRow>& cgroups);

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <unordered_set>
 
+#include "swap/read/holder_names.h"
 #include "swap/read/swap_pss.h"
 #include "swap/read/task_name.h"
 #include "swap/render/metrics_text.h"
@@ -63,4 +65,50 @@ void format_group_metrics(std::string& out, const std::vector<SwapGroup>& groups
                           int top_n) {
     render_group_metrics(out,
                          build_group_view(series_of(groups, key), 0, 0, top_n, key, false, false));
+}
+
+void format_activity_metrics(std::string& out, const std::vector<SwapEntry>& entries,
+                             const std::vector<SwapGroup>& groups, int top_n,
+                             const HostRoots& roots, const DelayAsk& ask) {
+    const std::vector<SwapEntry> shown(entries.begin(),
+                                       entries.begin() + shown_rows(top_n, entries.size()));
+    DelayAccounting delays = DelayAccounting::readable;
+    const DelayAsk none;
+    const bool accounting = delay_accounting_on(roots.proc);
+    const std::vector<ProcessCounters> counters =
+        read_process_counters(shown, roots.proc, accounting ? ask : none, delays);
+    const std::vector<std::string> names = read_holder_names(shown, roots);
+    std::vector<ProcessCounterRow> processes;
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        ProcessCounterRow row;
+        row.pid = shown[i].pid;
+        row.name = names[i];
+        row.faults_known = counters[i].stat_read;
+        row.major_faults = counters[i].major_faults;
+        row.delays_known = counters[i].delays_read;
+        row.swapins = counters[i].delays.swapin_count;
+        row.swapin_wait_seconds = static_cast<double>(counters[i].delays.swapin_delay_ns) / 1e9;
+        processes.push_back(std::move(row));
+    }
+    const bool unified = cgroup_unified(roots);
+    const CgroupMount mount = cgroup_mount(roots, unified);
+    std::vector<CgroupCounterRow> cgroups;
+    // Keys that become the same label value are one series: the first, the largest, stands.
+    std::unordered_set<std::string> labels;
+    for (const SwapGroup* g : shown_groups(groups, top_n)) {
+        if (g->key == vanished_key || g->mark == GroupMark::gone) continue;
+        CgroupCounterRow row;
+        row.label = metrics_label_value(g->key);
+        if (!labels.insert(row.label).second) continue;
+        const CgroupCounters c = read_cgroup_counters(mount, g->key);
+        row.swaps = c.swaps;
+        row.swapins = c.pswpin;
+        row.swapouts = c.pswpout;
+        if (c.pressure_read) {
+            row.some = c.pressure.some;
+            row.full = c.pressure.full;
+        }
+        cgroups.push_back(std::move(row));
+    }
+    render_activity_metrics(out, processes, cgroups);
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "swap/read/activity_counters.h"
 #include "swap/read/host_roots.h"
 #include "swap/read/swap_entry.h"
 #include "swap/view/group_report.h"
@@ -28,3 +29,11 @@ void format_metrics(std::string& out, std::vector<SwapEntry>& entries, long tota
 // series, with their figures summed.
 void format_group_metrics(std::string& out, const std::vector<SwapGroup>& groups, GroupKey key,
                           int top_n);
+
+// The activity counters of the first top_n entries (ranked already, see format_metrics) and of
+// the top_n largest cgroups among groups (by key GroupKey::cgroup): their stat and, where ask is
+// set and accounting is on, their delay accounting; each cgroup's memory.stat and
+// memory.pressure. Appended as render_activity_metrics renders them.
+void format_activity_metrics(std::string& out, const std::vector<SwapEntry>& entries,
+                             const std::vector<SwapGroup>& groups, int top_n,
+                             const HostRoots& roots, const DelayAsk& ask);

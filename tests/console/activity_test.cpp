@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "console/activity_command.h"
+#include "console/metrics_command.h"
 #include "tests/support/json_documents.h"
 #include "tests/support/proc_fixture.h"
 #include "tests/support/run_process.h"
@@ -383,6 +384,46 @@ TEST(ActivitySignal, EndsBetweenReports) {
         for (std::size_t end; (end = text.find('\n', begin)) != std::string::npos; begin = end + 1)
             EXPECT_EQ(text.compare(begin, 11, "{\"version\":"), 0) << text.substr(begin);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The metrics carry the same counters as they stand, for Prometheus to take rates of: here
+// without delay accounting (off), so the kernel is never asked about the fixture's pids.
+TEST_F(Activity, MetricsCarryTheCounters) {
+    storm();
+    for (auto& [pid, seen] : second.processes) seen.cgroup = pid == 201 ? "/db.slice" : "/";
+    write_text_file(cgroup.path + "/cgroup.controllers", "memory\n");
+    second.cgroup_files["db.slice/memory.stat"] = "pgmajfault 3500\npswpin 1350\npswpout 300\n";
+    second.cgroup_files["db.slice/memory.pressure"] =
+        "some avg10=40.00 avg60=1 avg300=1 total=2500000\n"
+        "full avg10=30.50 avg60=1 avg300=1 total=1250000\n";
+    task_delayacct = "0\n";
+    write(second);
+    const std::string text = run_metrics_on({"-n", "2"}, roots()).output;
+    for (const char* line : {
+             "pagelore_process_major_faults_total{pid=\"201\",name=\"p201\"} 600\n",
+             "pagelore_process_major_faults_total{pid=\"203\",name=\"p203\"} 5\n",
+             "# TYPE pagelore_process_swapins_total counter\n"
+             "# HELP pagelore_process_swapin_wait_seconds_total",
+             "pagelore_cgroup_swapins_total{cgroup=\"/db.slice\"} 1350\n",
+             "pagelore_cgroup_swapouts_total{cgroup=\"/db.slice\"} 300\n",
+             "pagelore_cgroup_memory_stall_seconds_total{cgroup=\"/db.slice\",kind=\"some\"} "
+             "2.500000\n",
+             "pagelore_cgroup_memory_stall_seconds_total{cgroup=\"/db.slice\",kind=\"full\"} "
+             "1.250000\n",
+         })
+        EXPECT_NE(text.find(line), std::string::npos) << line << text;
+    // Only the two largest holders (201 and 203, 3000 kB each) have series.
+    EXPECT_EQ(text.find("pid=\"205\""), std::string::npos) << text;
+    const std::string promtool = find_tool("promtool");
+    if (promtool.empty()) return;
+    ProcessOptions options;
+    options.input = text;
+    ProcessResult check = run_process({promtool, "check", "metrics"}, options);
+    EXPECT_EQ(check.status, 0) << check.out << check.err;
 }
 
 }  // namespace

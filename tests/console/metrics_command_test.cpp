@@ -24,21 +24,6 @@
 
 namespace {
 
-// The first executable name on PATH (or in /usr/bin, /usr/sbin); empty when there is none.
-std::string find_tool(const std::string& name) {
-    const char* env = std::getenv("PATH");
-    std::string dirs = std::string(env ? env : "") + ":/usr/bin:/usr/sbin";
-    std::size_t start = 0;
-    while (start <= dirs.size()) {
-        std::size_t end = dirs.find(':', start);
-        if (end == std::string::npos) end = dirs.size();
-        std::string candidate = dirs.substr(start, end - start) + "/" + name;
-        if (end > start && access(candidate.c_str(), X_OK) == 0) return candidate;
-        start = end + 1;
-    }
-    return "";
-}
-
 std::vector<std::string> metrics_argv(const std::vector<std::string>& words) {
     std::vector<std::string> argv{pagelore_binary(), "--logic", "metrics"};
     argv.insert(argv.end(), words.begin(), words.end());

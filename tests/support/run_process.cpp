@@ -145,3 +145,18 @@ std::string pagelore_binary() {
     const char* env = std::getenv("PAGELORE_BINARY");
     return env ? env : PAGELORE_BINARY_PATH;
 }
+
+// The first executable name on PATH (or in /usr/bin, /usr/sbin); empty when there is none.
+std::string find_tool(const std::string& name) {
+    const char* env = std::getenv("PATH");
+    std::string dirs = std::string(env ? env : "") + ":/usr/bin:/usr/sbin";
+    std::size_t start = 0;
+    while (start <= dirs.size()) {
+        std::size_t end = dirs.find(':', start);
+        if (end == std::string::npos) end = dirs.size();
+        std::string candidate = dirs.substr(start, end - start) + "/" + name;
+        if (end > start && access(candidate.c_str(), X_OK) == 0) return candidate;
+        start = end + 1;
+    }
+    return "";
+}

@@ -34,3 +34,6 @@ std::string pagelore_binary();
 // (-1 for one still running after options.timeout_ms, which is then killed).
 std::vector<int> run_together(const std::vector<std::vector<std::string>>& argvs,
                               const ProcessOptions& options = {});
+
+// The first executable name on PATH (or in /usr/bin, /usr/sbin); empty when there is none.
+std::string find_tool(const std::string& name);
