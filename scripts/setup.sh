@@ -12,7 +12,7 @@ packages=(
   libgtest-dev
   xvfb xfonts-base twm xdotool x11-utils
   libpng-dev zlib1g-dev
-  hyperfine procps smem
+  hyperfine procps smem sysstat
   prometheus prometheus-node-exporter curl jq iproute2
   python3-jsonschema
   desktop-file-utils dpkg-dev file lintian man-db systemd
