@@ -6,35 +6,21 @@
 #include <string>
 
 #include "fuzz/fuzz_check.h"
+#include "fuzz/fuzz_lines.h"
 #include "swap/read/activity_counters.h"
 
 namespace {
 
-bool model_number(const std::string& text, unsigned long long& out) {
-    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return false;
-    unsigned __int128 value = 0;
-    for (char c : text) {
-        value = value * 10 + static_cast<unsigned>(c - '0');
-        if (value > ~0ULL) return false;
-    }
-    out = static_cast<unsigned long long>(value);
-    return true;
-}
-
 void check_memory_stat(const std::string& text) {
     unsigned long long in = 0, out = 0, faults = 0;
     bool has_in = false, has_out = false, has_faults = false;
-    for (std::size_t at = 0; at < text.size();) {
-        std::size_t end = text.find('\n', at);
-        if (end == std::string::npos) end = text.size();
-        const std::string line = text.substr(at, end - at);
-        at = end + 1;
+    for (const std::string& line : model_lines(text)) {
         const std::size_t blank = line.find(' ');
         if (blank == std::string::npos || blank == 0) continue;
         const std::string name = line.substr(0, blank), value = line.substr(blank + 1);
-        if (name == "pswpin") has_in = model_number(value, in) || has_in;
-        if (name == "pswpout") has_out = model_number(value, out) || has_out;
-        if (name == "pgmajfault") has_faults = model_number(value, faults) || has_faults;
+        if (name == "pswpin") has_in = model_counter(value, in) || has_in;
+        if (name == "pswpout") has_out = model_counter(value, out) || has_out;
+        if (name == "pgmajfault") has_faults = model_counter(value, faults) || has_faults;
     }
     CgroupCounters got;
     parse_memory_stat_counters(text, got);
@@ -49,7 +35,7 @@ void check_uptime(const std::string& text) {
     std::smatch m;
     bool want = std::regex_match(text, m, form);
     unsigned long long whole = 0;
-    if (want) want = model_number(m[1].str(), whole) && whole <= 1000000000000ULL;
+    if (want) want = model_counter(m[1].str(), whole) && whole <= 1000000000000ULL;
     long long ticks = -1;
     const bool got = parse_uptime_ticks(text, 100, ticks);
     FUZZ_CHECK(got == want);

@@ -33,3 +33,15 @@ inline bool model_whole_number(const std::string& field, long& value) {
     value = std::strtol(field.c_str(), &end, 10);
     return end == field.c_str() + field.size() && end != field.c_str();
 }
+
+// Plain decimal digits, at least one, that fit 64 bits unsigned: how the kernel writes a counter.
+inline bool model_counter(const std::string& text, unsigned long long& out) {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return false;
+    unsigned __int128 value = 0;
+    for (char c : text) {
+        value = value * 10 + static_cast<unsigned>(c - '0');
+        if (value > ~0ULL) return false;
+    }
+    out = static_cast<unsigned long long>(value);
+    return true;
+}

@@ -27,18 +27,6 @@ bool model_hundredths(const std::string& text, bool& ok, long& value) {
     return true;
 }
 
-// Plain digits that fit 64 bits unsigned.
-bool model_total(const std::string& text, unsigned long long& value) {
-    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return false;
-    unsigned __int128 n = 0;
-    for (char c : text) {
-        n = n * 10 + static_cast<unsigned>(c - '0');
-        if (n > ULLONG_MAX) return false;
-    }
-    value = static_cast<unsigned long long>(n);
-    return true;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -55,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             else if (f[i].compare(0, 7, "avg300=") == 0)
                 model_hundredths(f[i].substr(7), avg300, read.avg300_hundredths);
             else if (f[i].compare(0, 6, "total=") == 0)
-                read.total_present = model_total(f[i].substr(6), read.total_us);
+                read.total_present = model_counter(f[i].substr(6), read.total_us);
         }
         if (!avg10 || !avg300) continue;
         read.present = true;

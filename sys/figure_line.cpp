@@ -3,6 +3,7 @@
 #include <climits>
 
 #include "sys/decimal.h"
+#include "sys/text_lines.h"
 
 bool split_figure_line(std::string_view line, std::string_view& key, long& value) {
     const std::size_t colon = line.find(':');
@@ -13,10 +14,17 @@ bool split_figure_line(std::string_view line, std::string_view& key, long& value
     return true;
 }
 
-bool split_counter_line(std::string_view line, std::string_view& name, unsigned long long& value) {
-    const std::size_t blank = line.find(' ');
-    if (blank == 0 || blank == std::string_view::npos) return false;
-    if (!parse_digits(line.substr(blank + 1), ULLONG_MAX, value)) return false;
-    name = line.substr(0, blank);
-    return true;
+void read_counter_lines(std::string_view text, std::initializer_list<CounterWanted> wanted) {
+    for_each_line(text, [&](std::string_view line) {
+        const std::size_t blank = line.find(' ');
+        if (blank == 0 || blank == std::string_view::npos) return true;
+        unsigned long long value = 0;
+        for (const CounterWanted& w : wanted)
+            if (line.substr(0, blank) == w.name &&
+                parse_digits(line.substr(blank + 1), ULLONG_MAX, value)) {
+                *w.value = value;
+                *w.found = true;
+            }
+        return true;
+    });
 }

@@ -12,7 +12,6 @@
 #include "sys/decimal.h"
 #include "sys/fd_io.h"
 #include "sys/figure_line.h"
-#include "sys/text_lines.h"
 
 namespace {
 
@@ -110,22 +109,9 @@ std::vector<ProcessCounters> read_process_counters(const std::vector<SwapEntry>&
 
 void parse_memory_stat_counters(std::string_view text, CgroupCounters& counters) {
     bool in = false, out = false;
-    for_each_line(text, [&](std::string_view line) {
-        std::string_view name;
-        unsigned long long value = 0;
-        if (!split_counter_line(line, name, value)) return true;
-        if (name == "pswpin") {
-            counters.pswpin = value;
-            in = true;
-        } else if (name == "pswpout") {
-            counters.pswpout = value;
-            out = true;
-        } else if (name == "pgmajfault") {
-            counters.major_faults = value;
-            counters.major_faults_read = true;
-        }
-        return true;
-    });
+    read_counter_lines(text, {{"pswpin", &counters.pswpin, &in},
+                              {"pswpout", &counters.pswpout, &out},
+                              {"pgmajfault", &counters.major_faults, &counters.major_faults_read}});
     counters.swaps = in && out;
 }
 

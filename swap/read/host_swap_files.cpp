@@ -165,19 +165,7 @@ bool parse_zram_disksize(std::string_view text, long& bytes) {
 VmstatSwaps parse_vmstat_swaps(std::string_view text) {
     VmstatSwaps swaps;
     bool in = false, out = false;
-    for_each_line(text, [&](std::string_view line) {
-        std::string_view name;
-        unsigned long long value = 0;
-        if (!split_counter_line(line, name, value)) return true;
-        if (name == "pswpin") {
-            swaps.pswpin = value;
-            in = true;
-        } else if (name == "pswpout") {
-            swaps.pswpout = value;
-            out = true;
-        }
-        return true;
-    });
+    read_counter_lines(text, {{"pswpin", &swaps.pswpin, &in}, {"pswpout", &swaps.pswpout, &out}});
     swaps.present = in && out;
     return swaps;
 }

@@ -120,55 +120,71 @@ std::string process_labels(const ProcessCounterRow& row) {
            "\"} ";
 }
 
+std::string cgroup_labels(const CgroupCounterRow& row) { return "{cgroup=\"" + row.label + "\"} "; }
+
+// One counter family: its HELP and TYPE lines, then a series for each row value gives a text
+// for (empty: none for that row).
+template <typename Row, typename Labels, typename Value>
+void append_counters(std::string& out, const char* family, const char* help,
+                     const std::vector<Row>& rows, Labels&& labels, Value&& value) {
+    append_family(out, family, help, "counter");
+    for (const Row& row : rows) {
+        const std::string text = value(row);
+        if (!text.empty()) out += family + labels(row) + text + "\n";
+    }
+}
+
 }  // namespace
 
 void render_activity_metrics(std::string& out, const std::vector<ProcessCounterRow>& processes,
                              const std::vector<CgroupCounterRow>& cgroups) {
-    append_family(out, "pagelore_process_major_faults_total",
-                  "Major faults of one process since it started (file-backed page-ins count as "
-                  "well as swap-ins), for the largest swap users only.",
-                  "counter");
-    for (const ProcessCounterRow& row : processes)
-        if (row.faults_known)
-            out += "pagelore_process_major_faults_total" + process_labels(row) +
-                   std::to_string(row.major_faults) + "\n";
-    append_family(out, "pagelore_process_swapins_total",
-                  "Pages one process has read in from swap, by delay accounting, for the largest "
-                  "swap users only.",
-                  "counter");
-    for (const ProcessCounterRow& row : processes)
-        if (row.delays_known)
-            out += "pagelore_process_swapins_total" + process_labels(row) +
-                   std::to_string(row.swapins) + "\n";
-    append_family(out, "pagelore_process_swapin_wait_seconds_total",
-                  "Time the threads of one process waited on swap-in, by delay accounting, for "
-                  "the largest swap users only.",
-                  "counter");
-    for (const ProcessCounterRow& row : processes)
-        if (row.delays_known)
-            out += "pagelore_process_swapin_wait_seconds_total" + process_labels(row) +
-                   format_line("%.9f", row.swapin_wait_seconds) + "\n";
-    append_family(out, "pagelore_cgroup_swapins_total",
-                  "Pages swapped in for one cgroup, as its memory.stat counts them.", "counter");
-    for (const CgroupCounterRow& row : cgroups)
-        if (row.swaps)
-            out += "pagelore_cgroup_swapins_total{cgroup=\"" + row.label + "\"} " +
-                   std::to_string(row.swapins) + "\n";
-    append_family(out, "pagelore_cgroup_swapouts_total",
-                  "Pages swapped out from one cgroup, as its memory.stat counts them.", "counter");
-    for (const CgroupCounterRow& row : cgroups)
-        if (row.swaps)
-            out += "pagelore_cgroup_swapouts_total{cgroup=\"" + row.label + "\"} " +
-                   std::to_string(row.swapouts) + "\n";
-    append_family(out, "pagelore_cgroup_memory_stall_seconds_total",
-                  "Time the tasks of one cgroup stalled on memory (some: at least one, full: all "
-                  "at once), as its memory.pressure counts it.",
-                  "counter");
-    for (const CgroupCounterRow& row : cgroups)
-        for (const auto& [kind, line] :
-             {std::make_pair("some", &row.some), std::make_pair("full", &row.full)})
-            if (line->present && line->total_present)
-                out += "pagelore_cgroup_memory_stall_seconds_total{cgroup=\"" + row.label +
-                       "\",kind=\"" + kind + "\"} " +
-                       format_line("%.6f", static_cast<double>(line->total_us) / 1e6) + "\n";
+    append_counters(out, "pagelore_process_major_faults_total",
+                    "Major faults of one process since it started (file-backed page-ins count "
+                    "as well as swap-ins), for the largest swap users only.",
+                    processes, process_labels, [](const ProcessCounterRow& r) {
+                        return r.faults_known ? std::to_string(r.major_faults) : "";
+                    });
+    append_counters(out, "pagelore_process_swapins_total",
+                    "Pages one process has read in from swap, by delay accounting, for the "
+                    "largest swap users only.",
+                    processes, process_labels, [](const ProcessCounterRow& r) {
+                        return r.delays_known ? std::to_string(r.swapins) : "";
+                    });
+    append_counters(out, "pagelore_process_swapin_wait_seconds_total",
+                    "Time the threads of one process waited on swap-in, by delay accounting, "
+                    "for the largest swap users only.",
+                    processes, process_labels, [](const ProcessCounterRow& r) {
+                        return r.delays_known ? format_line("%.9f", r.swapin_wait_seconds) : "";
+                    });
+    append_counters(
+        out, "pagelore_cgroup_swapins_total",
+        "Pages swapped in for one cgroup, as its memory.stat counts them.", cgroups, cgroup_labels,
+        [](const CgroupCounterRow& r) { return r.swaps ? std::to_string(r.swapins) : ""; });
+    append_counters(out, "pagelore_cgroup_swapouts_total",
+                    "Pages swapped out from one cgroup, as its memory.stat counts them.", cgroups,
+                    cgroup_labels, [](const CgroupCounterRow& r) {
+                        return r.swaps ? std::to_string(r.swapouts) : "";
+                    });
+    // Two series a cgroup, one for each line of its pressure file.
+    struct Stall {
+        const std::string* label;
+        const char* kind;
+        const PressureLine* line;
+    };
+    std::vector<Stall> stalls;
+    for (const CgroupCounterRow& row : cgroups) {
+        stalls.push_back({&row.label, "some", &row.some});
+        stalls.push_back({&row.label, "full", &row.full});
+    }
+    append_counters(
+        out, "pagelore_cgroup_memory_stall_seconds_total",
+        "Time the tasks of one cgroup stalled on memory (some: at least one, full: all at once), "
+        "as its memory.pressure counts it.",
+        stalls,
+        [](const Stall& s) { return "{cgroup=\"" + *s.label + "\",kind=\"" + s.kind + "\"} "; },
+        [](const Stall& s) {
+            return s.line->present && s.line->total_present
+                       ? format_line("%.6f", static_cast<double>(s.line->total_us) / 1e6)
+                       : std::string();
+        });
 }
