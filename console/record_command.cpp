@@ -77,7 +77,8 @@ RecordArgs parse_record_args(const std::vector<std::string>& args) {
             }
             if (option == &top) parsed.top_n = static_cast<int>(number);
             if (option == &keep) parsed.retention.keep_days = static_cast<long>(number);
-            if (option == &max_mb) parsed.retention.max_bytes = static_cast<long long>(number) << 20;
+            if (option == &max_mb)
+                parsed.retention.max_bytes = static_cast<long long>(number) << 20;
         } else if (arg == "--db") {
             if (!next_value(args, i, parsed.db) || parsed.db.empty()) {
                 parsed.error = format_line("pagelore: error: --db needs a file");
@@ -111,8 +112,8 @@ RunResult run_record_at(const std::vector<std::string>& args, const HostRoots& r
     RecordOutcome outcome;
     if (!record_history_sample(history, sample, settings.retention, outcome, error))
         return failed(result, 1,
-                      format_line("pagelore: error: cannot record into %s: %s",
-                                  settings.db.c_str(), error.c_str()));
+                      format_line("pagelore: error: cannot record into %s: %s", settings.db.c_str(),
+                                  error.c_str()));
     if (settings.json) result.output = record_json(settings.db, sample, outcome);
     return result;
 }

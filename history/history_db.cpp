@@ -74,8 +74,7 @@ bool check_identity(const std::string& path, const Identity& id, HistoryFault& f
     if (id.version > history_schema_version) {
         fault = HistoryFault::refused;
         error = path + " has history version " + std::to_string(id.version) +
-                ", newer than this pagelore reads (" + std::to_string(history_schema_version) +
-                ")";
+                ", newer than this pagelore reads (" + std::to_string(history_schema_version) + ")";
         return false;
     }
     return true;
@@ -150,9 +149,7 @@ HistoryDb::~HistoryDb() {
     if (db) sqlite3_close(db);
 }
 
-std::string history_error(sqlite3* db) {
-    return db ? sqlite3_errmsg(db) : std::strerror(ENOMEM);
-}
+std::string history_error(sqlite3* db) { return db ? sqlite3_errmsg(db) : std::strerror(ENOMEM); }
 
 bool history_exec(sqlite3* db, const char* sql, std::string& error) {
     char* message = nullptr;

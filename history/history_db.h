@@ -16,9 +16,9 @@ inline constexpr int history_schema_version = 1;
 // Why an open or a step failed, for the status and the message.
 enum class HistoryFault {
     none,
-    refused,   // a planted link, a file that is not ours, a newer layout, not a regular file
-    missing,   // reading: there is no database yet
-    failed,    // SQLite could not read or write it (full disk, corrupt, locked past the timeout)
+    refused,  // a planted link, a file that is not ours, a newer layout, not a regular file
+    missing,  // reading: there is no database yet
+    failed,   // SQLite could not read or write it (full disk, corrupt, locked past the timeout)
 };
 
 struct HistoryDb {

@@ -33,8 +33,8 @@ struct HistorySample {
     unsigned long long pswpin = 0, pswpout = 0;
     bool pressure_known = false;
     long some_avg10_hundredths = 0, full_avg10_hundredths = 0;
-    long processes = 0;  // every process holding swap
-    long held_kb = 0;    // the sum of their VmSwap
+    long processes = 0;                  // every process holding swap
+    long held_kb = 0;                    // the sum of their VmSwap
     std::vector<HistoryHolder> holders;  // the largest first
     std::vector<HistoryGroup> groups;
 };

@@ -79,7 +79,8 @@ bool insert_holders(sqlite3* db, long long id, const HistorySample& sample) {
 }
 
 bool insert_groups(sqlite3* db, long long id, const HistorySample& sample) {
-    Statement s(db, "INSERT INTO group_sum (sample, by, key, kb, processes) VALUES (?, ?, ?, ?, ?)");
+    Statement s(db,
+                "INSERT INTO group_sum (sample, by, key, kb, processes) VALUES (?, ?, ?, ?, ?)");
     if (!s.handle) return false;
     for (const HistoryGroup& g : sample.groups) {
         sqlite3_bind_int64(s.handle, 1, id);
@@ -125,8 +126,7 @@ bool delete_older(sqlite3* db, long long keep, long long before, long long& dele
 // The pages in use, freed pages handed back first (the file is in incremental auto-vacuum).
 bool bytes_in_use(sqlite3* db, long long& bytes) {
     long long pages = 0, page_size = 0;
-    if (!query_int(db, "PRAGMA page_count", pages) ||
-        !query_int(db, "PRAGMA page_size", page_size))
+    if (!query_int(db, "PRAGMA page_count", pages) || !query_int(db, "PRAGMA page_size", page_size))
         return false;
     bytes = pages * page_size;
     return true;

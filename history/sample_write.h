@@ -8,8 +8,8 @@
 #include "history/history_sample.h"
 
 struct HistoryRetention {
-    long keep_days = 14;                 // samples older than this before the new one go
-    long long max_bytes = 64LL << 20;    // then the oldest go until the file fits in this
+    long keep_days = 14;               // samples older than this before the new one go
+    long long max_bytes = 64LL << 20;  // then the oldest go until the file fits in this
 };
 
 struct RecordOutcome {
