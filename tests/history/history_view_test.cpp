@@ -164,7 +164,8 @@ struct HistoryJson : SchemaCheckedTest {};
 TEST_F(HistoryJson, WindowAtAndRecordDocumentsFollowTheSchema) {
     HistoryTree h;
     record_storm(h);
-    const std::string window = keep(h.history(t0 + 3600, {"--json", "--since", "-1h", "-n", "1"}).output);
+    const std::string window =
+        keep(h.history(t0 + 3600, {"--json", "--since", "-1h", "-n", "1"}).output);
     EXPECT_NE(window.find("{\"version\":1,\"view\":\"history\",\"by\":\"process\","
                           "\"since\":\"2027-01-04T02:00:00Z\",\"until\":\"2027-01-04T03:00:00Z\","
                           "\"samples\":4,\"host\":{\"min_kb\":20000,\"max_kb\":29000,"),
