@@ -62,7 +62,9 @@ bool parse_when(std::string_view text, std::time_t now, std::time_t& when) {
     if (text.size() == 16 && digits_at(text, 0, 4, year) && text[4] == '-' &&
         digits_at(text, 5, 2, month) && text[7] == '-' && digits_at(text, 8, 2, day) &&
         text[10] == ' ' && parse_clock(text.substr(11), hour, minute))
-        return month >= 1 && day >= 1 && local_time(year, month, day, hour, minute, when);
+        // A year before the epoch has no samples: it is a slip of the keys.
+        return year >= 1970 && month >= 1 && day >= 1 &&
+               local_time(year, month, day, hour, minute, when);
     if (parse_clock(text, hour, minute)) {
         std::tm today{};
         if (!localtime_r(&now, &today)) return false;

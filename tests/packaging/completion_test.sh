@@ -21,7 +21,7 @@ pagelore --theme =|THEMES
 pagelore --theme = so|solarized-dark solarized-light
 pagelore --render-mode ''|dirty immediate prerender retained
 pagelore --render-mode = re|retained
-pagelore --logic ''|metrics mock run selftest summary
+pagelore --logic ''|history metrics mock record run selftest summary
 pagelore --logging ''|a.csv logs
 pagelore --screenshot ''|b.png logs
 pagelore --logic metrics --textfile ''|logs
@@ -34,6 +34,10 @@ pagelore --logic run -n 3 --by u|user
 pagelore --logic run --j|--json
 pagelore --logic run --p|--pss
 pagelore --logic summary -|--json
+pagelore --logic record --|--db --json --keep --max-mb
+pagelore --logic history --s|--since --svg
+pagelore --logic history --by u|user
+pagelore --logic history --svg ''|logs
 pagelore --logic mock -|
 pagelore --geometry ''|
 pagelore --p|--prerender
