@@ -2,12 +2,15 @@
 
 #include "history/history_db.h"
 #include "history/history_path.h"
+#include "history/history_svg.h"
 #include "history/history_text.h"
 #include "history/sample_build.h"
 #include "history/sparkline.h"
 #include "history/when_text.h"
 #include "sys/decimal.h"
 #include "sys/line_format.h"
+#include "sys/replace_file.h"
+#include "toolkit/render/theme_table.h"
 
 namespace {
 
@@ -57,6 +60,25 @@ bool takes_value(const std::string& arg) {
     for (const char* option : {"-n", "--by", "--db", "--svg", "--since", "--until", "--at"})
         if (arg == option) return true;
     return false;
+}
+
+// The chart looks like the window: the light theme whose window and text are those of the
+// window without a theme (white, near black), with its palette for the lines.
+ChartColors chart_colors() {
+    const Theme* theme = &theme_table[0];
+    for (const Theme& t : theme_table)
+        if (std::string_view(t.name) == "github-light") theme = &t;
+    auto rgb = [theme](int index) {
+        const ThemeColor c = theme->colors[index];
+        return ChartRgb{c.r, c.g, c.b};
+    };
+    ChartColors colors;
+    colors.background = rgb(0);
+    colors.text = rgb(1);
+    colors.grid = rgb(5);
+    colors.host = rgb(6);
+    for (int i = 0; i < 8; ++i) colors.lines[i] = rgb(10 + i);
+    return colors;
 }
 
 }  // namespace
@@ -126,6 +148,13 @@ RunResult run_history_at(const std::vector<std::string>& args, const HostRoots&,
             format_line("pagelore: error: cannot read %s: %s", settings.db.c_str(), error.c_str()));
     settings.json ? render_history_json(result.output, view)
                   : render_history_text(result.output, view, locale_is_utf8());
+    if (!settings.svg.empty() &&
+        !write_output_file(settings.svg, render_history_svg(view, chart_colors()), error)) {
+        result.output.clear();
+        return failed(result, 1,
+                      format_line("pagelore: error: cannot write chart %s: %s",
+                                  settings.svg.c_str(), error.c_str()));
+    }
     return result;
 }
 
