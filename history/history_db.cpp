@@ -38,24 +38,14 @@ const char* const migrations[history_schema_version] = {
     "CREATE INDEX group_sum_sample ON group_sum(sample, by);",
 };
 
-// One integer from a statement without arguments; false when it fails.
-bool query_int(sqlite3* db, const char* sql, long long& value) {
-    sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) != SQLITE_OK) return false;
-    int step = sqlite3_step(statement);
-    if (step == SQLITE_ROW) value = sqlite3_column_int64(statement, 0);
-    sqlite3_finalize(statement);
-    return step == SQLITE_ROW;
-}
-
 struct Identity {
     long long application_id = 0, version = 0, tables = 0;
 };
 
 bool read_identity(sqlite3* db, Identity& id) {
-    return query_int(db, "PRAGMA application_id", id.application_id) &&
-           query_int(db, "PRAGMA user_version", id.version) &&
-           query_int(db, "SELECT count(*) FROM sqlite_master", id.tables);
+    return history_query_int(db, "PRAGMA application_id", id.application_id) &&
+           history_query_int(db, "PRAGMA user_version", id.version) &&
+           history_query_int(db, "SELECT count(*) FROM sqlite_master", id.tables);
 }
 
 bool is_empty(const Identity& id) {
@@ -144,6 +134,19 @@ bool migrate(HistoryDb& history, long long from, HistoryFault& fault, std::strin
 }
 
 }  // namespace
+
+HistoryStatement::HistoryStatement(sqlite3* db, const char* sql) {
+    if (sqlite3_prepare_v2(db, sql, -1, &handle, nullptr) != SQLITE_OK) handle = nullptr;
+}
+
+HistoryStatement::~HistoryStatement() { sqlite3_finalize(handle); }
+
+bool history_query_int(sqlite3* db, const char* sql, long long& value) {
+    HistoryStatement s(db, sql);
+    if (!s.handle || sqlite3_step(s.handle) != SQLITE_ROW) return false;
+    value = sqlite3_column_int64(s.handle, 0);
+    return true;
+}
 
 HistoryDb::~HistoryDb() {
     if (db) sqlite3_close(db);

@@ -46,6 +46,18 @@ bool open_history_for_record(const std::string& path, HistoryDb& history, Histor
 bool open_history_for_read(const std::string& path, HistoryDb& history, HistoryFault& fault,
                            std::string& error);
 
+// A prepared statement, finalized with its scope; handle is null when sql did not prepare.
+struct HistoryStatement {
+    sqlite3_stmt* handle = nullptr;
+    HistoryStatement(sqlite3* db, const char* sql);
+    ~HistoryStatement();
+    HistoryStatement(const HistoryStatement&) = delete;
+    HistoryStatement& operator=(const HistoryStatement&) = delete;
+};
+
+// The one integer sql (without arguments) gives; false when it fails.
+bool history_query_int(sqlite3* db, const char* sql, long long& value);
+
 // Runs sql (one or more statements without results); false with error set to SQLite's text.
 bool history_exec(sqlite3* db, const char* sql, std::string& error);
 

@@ -5,16 +5,6 @@
 
 namespace {
 
-struct Query {
-    sqlite3_stmt* handle = nullptr;
-    Query(sqlite3* db, const char* sql) {
-        if (sqlite3_prepare_v2(db, sql, -1, &handle, nullptr) != SQLITE_OK) handle = nullptr;
-    }
-    ~Query() { sqlite3_finalize(handle); }
-    Query(const Query&) = delete;
-    Query& operator=(const Query&) = delete;
-};
-
 std::string column_text(sqlite3_stmt* s, int column) {
     const unsigned char* text = sqlite3_column_text(s, column);
     return text ? std::string(reinterpret_cast<const char*>(text),
@@ -59,9 +49,9 @@ bool ranks_before(const HistoryRow& a, const HistoryRow& b) {
 }
 
 bool read_host(sqlite3* db, HistoryView& view) {
-    Query q(db,
-            "SELECT taken, swap_used_kb FROM sample WHERE taken BETWEEN ?1 AND ?2"
-            " ORDER BY taken, id");
+    HistoryStatement q(db,
+                       "SELECT taken, swap_used_kb FROM sample WHERE taken BETWEEN ?1 AND ?2"
+                       " ORDER BY taken, id");
     if (!q.handle) return false;
     sqlite3_bind_int64(q.handle, 1, view.since);
     sqlite3_bind_int64(q.handle, 2, view.until);
@@ -85,12 +75,12 @@ bool read_host(sqlite3* db, HistoryView& view) {
 // identity: a process by its boot, pid and start time, a group by its key.
 bool read_rows(sqlite3* db, HistoryView& view) {
     const bool processes = view.by == GroupKey::process;
-    Query q(db, processes ? "SELECT s.taken, h.kb, h.pid, h.start_time, s.boot, h.name"
-                            " FROM sample s JOIN holder h ON h.sample = s.id"
-                            " WHERE s.taken BETWEEN ?1 AND ?2 ORDER BY s.taken, s.id"
-                          : "SELECT s.taken, g.kb, g.key FROM sample s"
-                            " JOIN group_sum g ON g.sample = s.id AND g.by = ?3"
-                            " WHERE s.taken BETWEEN ?1 AND ?2 ORDER BY s.taken, s.id");
+    HistoryStatement q(db, processes ? "SELECT s.taken, h.kb, h.pid, h.start_time, s.boot, h.name"
+                                       " FROM sample s JOIN holder h ON h.sample = s.id"
+                                       " WHERE s.taken BETWEEN ?1 AND ?2 ORDER BY s.taken, s.id"
+                                     : "SELECT s.taken, g.kb, g.key FROM sample s"
+                                       " JOIN group_sum g ON g.sample = s.id AND g.by = ?3"
+                                       " WHERE s.taken BETWEEN ?1 AND ?2 ORDER BY s.taken, s.id");
     if (!q.handle) return false;
     sqlite3_bind_int64(q.handle, 1, view.since);
     sqlite3_bind_int64(q.handle, 2, view.until);
@@ -155,9 +145,10 @@ bool build_history_view(HistoryDb& history, std::time_t since, std::time_t until
 namespace {
 
 bool read_nearest_sample(sqlite3* db, HistoryAt& view, long long& id) {
-    Query q(db,
-            "SELECT id, taken, swap_total_kb, swap_used_kb, processes, held_kb FROM sample"
-            " ORDER BY abs(taken - ?1), taken, id LIMIT 1");
+    HistoryStatement q(
+        db,
+        "SELECT id, taken, swap_total_kb, swap_used_kb, processes, held_kb FROM sample"
+        " ORDER BY abs(taken - ?1), taken, id LIMIT 1");
     if (!q.handle) return false;
     sqlite3_bind_int64(q.handle, 1, view.asked);
     const int step = sqlite3_step(q.handle);
@@ -175,10 +166,10 @@ bool read_nearest_sample(sqlite3* db, HistoryAt& view, long long& id) {
 
 bool read_at_rows(sqlite3* db, long long id, int top_n, HistoryAt& view) {
     const bool processes = view.by == GroupKey::process;
-    Query q(db, processes ? "SELECT kb, pid, start_time, name, user, cgroup FROM holder"
-                            " WHERE sample = ?1 ORDER BY kb DESC, pid LIMIT ?2"
-                          : "SELECT kb, processes, key FROM group_sum WHERE sample = ?1"
-                            " AND by = ?3 ORDER BY kb DESC, key LIMIT ?2");
+    HistoryStatement q(db, processes ? "SELECT kb, pid, start_time, name, user, cgroup FROM holder"
+                                       " WHERE sample = ?1 ORDER BY kb DESC, pid LIMIT ?2"
+                                     : "SELECT kb, processes, key FROM group_sum WHERE sample = ?1"
+                                       " AND by = ?3 ORDER BY kb DESC, key LIMIT ?2");
     if (!q.handle) return false;
     sqlite3_bind_int64(q.handle, 1, id);
     sqlite3_bind_int(q.handle, 2, std::max(0, top_n));

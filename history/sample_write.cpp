@@ -6,17 +6,6 @@
 
 namespace {
 
-// A prepared statement that is finalized with its scope.
-struct Statement {
-    sqlite3_stmt* handle = nullptr;
-    Statement(sqlite3* db, const char* sql) {
-        if (sqlite3_prepare_v2(db, sql, -1, &handle, nullptr) != SQLITE_OK) handle = nullptr;
-    }
-    ~Statement() { sqlite3_finalize(handle); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-};
-
 void bind_text_or_null(sqlite3_stmt* s, int index, const std::string& text) {
     if (text.empty())
         sqlite3_bind_null(s, index);
@@ -32,10 +21,11 @@ bool run(sqlite3_stmt* s) {
 }
 
 bool insert_sample_row(sqlite3* db, const HistorySample& sample, long long& id) {
-    Statement s(db,
-                "INSERT INTO sample (taken, boot, swap_total_kb, swap_used_kb, pswpin, pswpout,"
-                " pressure_some_avg10, pressure_full_avg10, processes, held_kb)"
-                " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    HistoryStatement s(
+        db,
+        "INSERT INTO sample (taken, boot, swap_total_kb, swap_used_kb, pswpin, pswpout,"
+        " pressure_some_avg10, pressure_full_avg10, processes, held_kb)"
+        " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     if (!s.handle) return false;
     sqlite3_bind_int64(s.handle, 1, sample.taken);
     bind_text_or_null(s.handle, 2, sample.boot);
@@ -60,9 +50,9 @@ bool insert_sample_row(sqlite3* db, const HistorySample& sample, long long& id) 
 }
 
 bool insert_holders(sqlite3* db, long long id, const HistorySample& sample) {
-    Statement s(db,
-                "INSERT INTO holder (sample, pid, start_time, name, user, cgroup, kb)"
-                " VALUES (?, ?, ?, ?, ?, ?, ?)");
+    HistoryStatement s(db,
+                       "INSERT INTO holder (sample, pid, start_time, name, user, cgroup, kb)"
+                       " VALUES (?, ?, ?, ?, ?, ?, ?)");
     if (!s.handle) return false;
     for (const HistoryHolder& h : sample.holders) {
         sqlite3_bind_int64(s.handle, 1, id);
@@ -79,8 +69,8 @@ bool insert_holders(sqlite3* db, long long id, const HistorySample& sample) {
 }
 
 bool insert_groups(sqlite3* db, long long id, const HistorySample& sample) {
-    Statement s(db,
-                "INSERT INTO group_sum (sample, by, key, kb, processes) VALUES (?, ?, ?, ?, ?)");
+    HistoryStatement s(
+        db, "INSERT INTO group_sum (sample, by, key, kb, processes) VALUES (?, ?, ?, ?, ?)");
     if (!s.handle) return false;
     for (const HistoryGroup& g : sample.groups) {
         sqlite3_bind_int64(s.handle, 1, id);
@@ -93,18 +83,11 @@ bool insert_groups(sqlite3* db, long long id, const HistorySample& sample) {
     return true;
 }
 
-bool query_int(sqlite3* db, const char* sql, long long& value) {
-    Statement s(db, sql);
-    if (!s.handle || sqlite3_step(s.handle) != SQLITE_ROW) return false;
-    value = sqlite3_column_int64(s.handle, 0);
-    return true;
-}
-
 // Deletes the oldest count samples other than keep; their rows go with them.
 bool delete_oldest(sqlite3* db, long long keep, long long count, long long& deleted) {
-    Statement s(db,
-                "DELETE FROM sample WHERE id IN (SELECT id FROM sample WHERE id != ?"
-                " ORDER BY taken, id LIMIT ?)");
+    HistoryStatement s(db,
+                       "DELETE FROM sample WHERE id IN (SELECT id FROM sample WHERE id != ?"
+                       " ORDER BY taken, id LIMIT ?)");
     if (!s.handle) return false;
     sqlite3_bind_int64(s.handle, 1, keep);
     sqlite3_bind_int64(s.handle, 2, count);
@@ -114,7 +97,7 @@ bool delete_oldest(sqlite3* db, long long keep, long long count, long long& dele
 }
 
 bool delete_older(sqlite3* db, long long keep, long long before, long long& deleted) {
-    Statement s(db, "DELETE FROM sample WHERE taken < ? AND id != ?");
+    HistoryStatement s(db, "DELETE FROM sample WHERE taken < ? AND id != ?");
     if (!s.handle) return false;
     sqlite3_bind_int64(s.handle, 1, before);
     sqlite3_bind_int64(s.handle, 2, keep);
@@ -126,14 +109,15 @@ bool delete_older(sqlite3* db, long long keep, long long before, long long& dele
 // The pages in use, freed pages handed back first (the file is in incremental auto-vacuum).
 bool bytes_in_use(sqlite3* db, long long& bytes) {
     long long pages = 0, page_size = 0;
-    if (!query_int(db, "PRAGMA page_count", pages) || !query_int(db, "PRAGMA page_size", page_size))
+    if (!history_query_int(db, "PRAGMA page_count", pages) ||
+        !history_query_int(db, "PRAGMA page_size", page_size))
         return false;
     bytes = pages * page_size;
     return true;
 }
 
 bool vacuum_freed(sqlite3* db) {
-    Statement s(db, "PRAGMA incremental_vacuum");
+    HistoryStatement s(db, "PRAGMA incremental_vacuum");
     if (!s.handle) return false;
     int step;
     while ((step = sqlite3_step(s.handle)) == SQLITE_ROW) {}
@@ -146,7 +130,7 @@ bool apply_size_cap(sqlite3* db, long long keep, long long max_bytes, long long&
     for (;;) {
         long long bytes = 0, samples = 0;
         if (!vacuum_freed(db) || !bytes_in_use(db, bytes) ||
-            !query_int(db, "SELECT count(*) FROM sample", samples))
+            !history_query_int(db, "SELECT count(*) FROM sample", samples))
             return false;
         if (bytes <= max_bytes || samples <= 1) return true;
         const long long per_sample = std::max(1LL, bytes / samples);
@@ -164,7 +148,7 @@ bool write_all_of(sqlite3* db, const HistorySample& sample, const HistoryRetenti
                         static_cast<long long>(sample.taken) - retention.keep_days * 86400LL,
                         outcome.deleted) &&
            apply_size_cap(db, outcome.sample_id, retention.max_bytes, outcome.deleted) &&
-           query_int(db, "SELECT count(*) FROM sample", outcome.samples);
+           history_query_int(db, "SELECT count(*) FROM sample", outcome.samples);
 }
 
 }  // namespace
