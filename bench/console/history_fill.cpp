@@ -24,10 +24,11 @@ void hold(const std::string& proc, int pid, long kb) {
     const std::string dir = proc + "/" + std::to_string(pid);
     mkdir(dir.c_str(), 0755);
     write_file(dir + "/status", "Name:\tservice-" + std::to_string(pid) +
-                                    "\nUid:\t0\t0\t0\t0\nVmSwap:\t" + std::to_string(kb) +
-                                    " kB\n");
-    write_file(dir + "/stat", std::to_string(pid) + " (service) S 1 1 1 0 -1 0 0 0 0 0 0 0 0 0 "
-                              "20 0 1 0 " + std::to_string(1000 + pid) + " 0 0\n");
+                                    "\nUid:\t0\t0\t0\t0\nVmSwap:\t" + std::to_string(kb) + " kB\n");
+    write_file(dir + "/stat", std::to_string(pid) +
+                                  " (service) S 1 1 1 0 -1 0 0 0 0 0 0 0 0 0 "
+                                  "20 0 1 0 " +
+                                  std::to_string(1000 + pid) + " 0 0\n");
     write_file(dir + "/cgroup", "0::/system.slice/service-" + std::to_string(pid) + ".service\n");
 }
 
@@ -48,8 +49,8 @@ int main(int argc, char** argv) {
     const std::time_t start = 1799020800 - days * 86400L;
     for (long minute = 0; minute < days * 1440L; ++minute) {
         for (int i = 0; i < holders; ++i) hold(roots.proc, 1000 + i, 1000 * (i + 1) + minute % 97);
-        RunResult r = run_record_at({"--db", db, "-n", std::to_string(holders)}, roots,
-                                    start + minute * 60);
+        RunResult r =
+            run_record_at({"--db", db, "-n", std::to_string(holders)}, roots, start + minute * 60);
         if (r.status != 0) {
             std::fprintf(stderr, "%s\n", r.messages.empty() ? "" : r.messages[0].c_str());
             return 1;
