@@ -9,7 +9,7 @@ bool default_history_path(std::string& path, std::string& error) {
         path = "/var/lib/pagelore/history.sqlite3";
         return true;
     }
-    // The base directory specification ignores a relative XDG_STATE_HOME.
+    // XDG base directories ignore a relative XDG_STATE_HOME.
     const char* state = std::getenv("XDG_STATE_HOME");
     if (state && state[0] == '/') {
         path = std::string(state) + "/pagelore/history.sqlite3";
