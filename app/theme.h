@@ -3,11 +3,7 @@
 
 #include <cstdio>
 
-#include "toolkit/render/theme.h"
-
-constexpr int theme_count = 12;
-using ThemeTable = Theme[theme_count];
-extern const ThemeTable theme_table;
+#include "toolkit/render/theme_table.h"
 
 // The chosen row, or null when no theme was chosen. Set by the option parser.
 extern const Theme* current_theme;

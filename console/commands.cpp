@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "console/activity_command.h"
+#include "console/history_command.h"
 #include "console/metrics_command.h"
+#include "console/record_command.h"
 #include "console/summary_command.h"
 #include "sys/line_format.h"
 
@@ -20,6 +22,7 @@ const ConsoleCommand commands[] = {
     {"run", false, run_console_on},     {"metrics", false, run_metrics_on},
     {"summary", false, run_summary_on}, {"activity", false, run_activity_on},
     {"mock", true, run_mock},           {"selftest", true, run_selftest},
+    {"record", false, run_record_on},   {"history", false, run_history_on},
 };
 
 }  // namespace

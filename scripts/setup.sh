@@ -4,7 +4,7 @@
 # Without root it only reports what is missing, so a user with the packages can build as themselves.
 set -euo pipefail
 
-build_packages=(g++ cmake make libx11-dev libxext-dev)
+build_packages=(g++ cmake make libx11-dev libxext-dev libsqlite3-dev)
 packages=(
   "${build_packages[@]}" pkg-config clang-format
   clang libclang-rt-14-dev
@@ -16,6 +16,7 @@ packages=(
   prometheus prometheus-node-exporter curl jq iproute2
   python3-jsonschema
   desktop-file-utils dpkg-dev file lintian man-db systemd
+  sqlite3 libxml2-utils chromium
 )
 
 [[ ${1:-} == build ]] && packages=("${build_packages[@]}")

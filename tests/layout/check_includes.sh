@@ -13,7 +13,7 @@ folder_of() {  # the project folder a path lies in, or nothing
     toolkit/render/*) echo toolkit/render ;;
     swap/model/* | swap/read/* | swap/view/* | swap/render/*) echo "${1%/*}" ;;
     toolkit/widgets/*) echo toolkit/widgets ;;
-    sys/* | swap/* | log/* | console/* | app/* | bench/* | tests/* | fuzz/*) echo "${1%%/*}" ;;
+    sys/* | swap/* | log/* | console/* | app/* | bench/* | tests/* | fuzz/* | history/*) echo "${1%%/*}" ;;
     esac
 }
 
@@ -26,6 +26,7 @@ allowed() {  # allowed FROM TO
     swap/read | swap/render) [[ $to == sys || $to == swap/model ]] ;;
     swap/view) [[ $to == sys || $to == swap/model || $to == swap/read || $to == swap/render ]] ;;
     toolkit/widgets) [[ $to == sys || $to == toolkit/render ]] ;;
+    history) [[ $to == sys || $to == swap/* ]] ;;
     console) [[ $to != app && $to != bench && $to != tests && $to != fuzz ]] ;;
     app) [[ $to != bench && $to != tests && $to != fuzz ]] ;;
     bench | tests | fuzz) return 0 ;;

@@ -13,6 +13,8 @@ expected() {
 -rw-r--r-- $p/lib/pagelore/pagelore-gui.so
 -rw-r--r-- $p/lib/systemd/system/pagelore-metrics.service
 -rw-r--r-- $p/lib/systemd/system/pagelore-metrics.timer
+-rw-r--r-- $p/lib/systemd/system/pagelore-record.service
+-rw-r--r-- $p/lib/systemd/system/pagelore-record.timer
 -rw-r--r-- $p/share/applications/pagelore.desktop
 -rw-r--r-- $p/share/bash-completion/completions/pagelore
 -rw-r--r-- $p/share/doc/pagelore/README.md

@@ -76,14 +76,21 @@ systemctl enable pagelore-metrics.timer >>"$work/apt.log" 2>&1 || fail "systemct
 mkdir -p "$textfile_dir"
 /usr/bin/pagelore --logic metrics --textfile "$textfile_dir" || fail "the service's command failed"
 [[ -s $textfile ]] || fail "no $textfile written"
+record_wants=/etc/systemd/system/timers.target.wants/pagelore-record.timer
+systemctl enable pagelore-record.timer >>"$work/apt.log" 2>&1 || fail "systemctl enable failed"
+[[ -L $record_wants ]] || fail "enabling the record timer made no $record_wants"
+/usr/bin/pagelore --logic record || fail "the record service's command failed"
+[[ -s /var/lib/pagelore/history.sqlite3 ]] || fail "no swap history written"
 
 apt remove pagelore-gui pagelore || { cat "$work/apt.log"; exit 1; }
 [[ $(dpkg_state pagelore) == rc ]] || fail "pagelore after remove: $(dpkg_state pagelore)"
 [[ ! -e $wants && ! -L $wants ]] || fail "remove left the timer enabled: $wants"
 [[ ! -e /lib/systemd/system/pagelore-metrics.timer ]] || fail "remove left the timer unit"
+[[ ! -e $record_wants && ! -L $record_wants ]] || fail "remove left the record timer enabled"
 
 apt purge pagelore || { cat "$work/apt.log"; exit 1; }
 [[ $(dpkg_state pagelore) =~ ^(un)?$ ]] || fail "pagelore after purge: $(dpkg_state pagelore)"
+[[ ! -e /var/lib/pagelore ]] || fail "purge left /var/lib/pagelore"
 after=$(traces)
 [[ $after == "$before" ]] ||
   fail "purge left behind:"$'\n'"$(comm -13 <(echo "$before") <(echo "$after"))"

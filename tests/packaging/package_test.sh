@@ -42,6 +42,7 @@ done
 depends=$(field "$headless" Depends)
 grep -qE '(^|, )libc6( |,|$)' <<<"$depends" || fail "pagelore's Depends lack libc6: $depends"
 grep -qiE 'libx|x11' <<<"$depends" && fail "pagelore depends on X: $depends"
+grep -qE '(^|, )libsqlite3-0( |,|$)' <<<"$depends" || fail "pagelore's Depends lack libsqlite3-0: $depends"
 depends=$(field "$gui" Depends)
 [[ $depends == "pagelore (= $version), "* ]] ||
   fail "pagelore-gui does not depend on pagelore at its own version: $depends"
@@ -61,6 +62,8 @@ drwxr-xr-x root/root ./lib/systemd/
 drwxr-xr-x root/root ./lib/systemd/system/
 -rw-r--r-- root/root ./lib/systemd/system/pagelore-metrics.service
 -rw-r--r-- root/root ./lib/systemd/system/pagelore-metrics.timer
+-rw-r--r-- root/root ./lib/systemd/system/pagelore-record.service
+-rw-r--r-- root/root ./lib/systemd/system/pagelore-record.timer
 drwxr-xr-x root/root ./usr/
 drwxr-xr-x root/root ./usr/bin/
 -rwxr-xr-x root/root ./usr/bin/pagelore

@@ -13,7 +13,7 @@ trap 'rm -rf "$root"' EXIT
 mkdir -p "$root/usr/lib/systemd" && ln -s usr/lib "$root/lib"
 cp -a /usr/lib/systemd/system "$root/usr/lib/systemd/"
 DESTDIR=$root cmake --install "$build" --prefix /usr >/dev/null || exit 1
-units=("$root"/usr/lib/systemd/system/pagelore-metrics.{service,timer})
+units=("$root"/usr/lib/systemd/system/pagelore-{metrics,record}.{service,timer})
 
 status=0
 # The manual is checked on its own; here it is not installed where man looks.
@@ -22,11 +22,13 @@ if [[ -n $out || $status -ne 0 ]]; then
   echo "FAIL: systemd-analyze verify:"$'\n'"$out"
   status=1
 fi
-overall=$(systemd-analyze security --offline=yes --root="$root" pagelore-metrics.service 2>&1 |
-  grep 'Overall exposure level' || true)
-if ! grep -qE ' (OK|SAFE) ' <<<"$overall"; then
-  echo "FAIL: hardening: ${overall:-no rating}"
-  status=1
-fi
-echo "${overall:-}"
+for service in pagelore-metrics.service pagelore-record.service; do
+  overall=$(systemd-analyze security --offline=yes --root="$root" "$service" 2>&1 |
+    grep 'Overall exposure level' || true)
+  if ! grep -qE ' (OK|SAFE) ' <<<"$overall"; then
+    echo "FAIL: hardening of $service: ${overall:-no rating}"
+    status=1
+  fi
+  echo "$service: ${overall:-}"
+done
 exit $status

@@ -1,0 +1,229 @@
+#include "history/history_db.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "sys/link_guard.h"
+#include "sys/make_parent_dirs.h"
+
+namespace {
+
+// Each layout is reached from the one before by its step; a database at version v runs the
+// steps from v on, in the transaction of the record that finds it.
+const char* const migrations[history_schema_version] = {
+    // 1: samples of the host, their top holders and their group sums. Times are seconds since
+    // the epoch; a process is its boot, pid and start time (clock ticks after boot).
+    "CREATE TABLE sample ("
+    " id INTEGER PRIMARY KEY,"
+    " taken INTEGER NOT NULL,"
+    " boot TEXT,"
+    " swap_total_kb INTEGER, swap_used_kb INTEGER,"
+    " pswpin INTEGER, pswpout INTEGER,"
+    " pressure_some_avg10 REAL, pressure_full_avg10 REAL,"
+    " processes INTEGER NOT NULL, held_kb INTEGER NOT NULL);"
+    "CREATE INDEX sample_taken ON sample(taken);"
+    "CREATE TABLE holder ("
+    " sample INTEGER NOT NULL REFERENCES sample(id) ON DELETE CASCADE,"
+    " pid INTEGER NOT NULL, start_time INTEGER NOT NULL,"
+    " name TEXT NOT NULL, user TEXT, cgroup TEXT, kb INTEGER NOT NULL);"
+    "CREATE INDEX holder_sample ON holder(sample);"
+    "CREATE TABLE group_sum ("
+    " sample INTEGER NOT NULL REFERENCES sample(id) ON DELETE CASCADE,"
+    " by TEXT NOT NULL CHECK (by IN ('cgroup', 'user', 'name')),"
+    " key TEXT, kb INTEGER NOT NULL, processes INTEGER NOT NULL);"
+    "CREATE INDEX group_sum_sample ON group_sum(sample, by);",
+};
+
+struct Identity {
+    long long application_id = 0, version = 0, tables = 0;
+};
+
+bool read_identity(sqlite3* db, Identity& id) {
+    return history_query_int(db, "PRAGMA application_id", id.application_id) &&
+           history_query_int(db, "PRAGMA user_version", id.version) &&
+           history_query_int(db, "SELECT count(*) FROM sqlite_master", id.tables);
+}
+
+bool is_empty(const Identity& id) {
+    return id.application_id == 0 && id.version == 0 && id.tables == 0;
+}
+
+// What a database that is there says of itself: empty (ours to lay out), ours, or refused.
+bool check_identity(const std::string& path, const Identity& id, HistoryFault& fault,
+                    std::string& error) {
+    if (is_empty(id)) return true;
+    if (id.application_id != history_application_id) {
+        fault = HistoryFault::refused;
+        error = path + " is not a pagelore history database";
+        return false;
+    }
+    if (id.version > history_schema_version) {
+        fault = HistoryFault::refused;
+        error = path + " has history version " + std::to_string(id.version) +
+                ", newer than this pagelore reads (" + std::to_string(history_schema_version) + ")";
+        return false;
+    }
+    return true;
+}
+
+// A garbage file reads as "file is not a database": it is not ours, and so said.
+bool identity_failed(const HistoryDb& history, HistoryFault& fault, std::string& error) {
+    if (sqlite3_extended_errcode(history.db) == SQLITE_NOTADB) {
+        fault = HistoryFault::refused;
+        error = history.path + " is not a pagelore history database";
+    } else {
+        fault = HistoryFault::failed;
+        error = history.path + ": " + history_error(history.db);
+    }
+    return false;
+}
+
+// The links on the way and the file itself, before SQLite opens anything: a link another
+// user planted is refused; our own link is followed, any other link is not.
+bool check_path(const std::string& path, bool& follow_link, HistoryFault& fault,
+                std::string& error) {
+    std::string why;
+    if (!links_safe_to_follow(path, why, &follow_link)) {
+        fault = HistoryFault::refused;
+        error = path + ": " + why;
+        return false;
+    }
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        fault = HistoryFault::refused;
+        error = path + ": not a regular file";
+        return false;
+    }
+    return true;
+}
+
+bool open_connection(const std::string& path, int flags, HistoryDb& history, HistoryFault& fault,
+                     std::string& error) {
+    history.path = path;
+    bool follow_link = false;
+    if (!check_path(path, follow_link, fault, error)) return false;
+    if (!follow_link) flags |= SQLITE_OPEN_NOFOLLOW;
+    if (sqlite3_open_v2(path.c_str(), &history.db, flags, nullptr) != SQLITE_OK) {
+        fault = HistoryFault::failed;
+        error = path + ": " + history_error(history.db);
+        return false;
+    }
+    sqlite3_extended_result_codes(history.db, 1);
+    sqlite3_busy_timeout(history.db, history_busy_timeout_ms);
+    return history_exec(history.db, "PRAGMA foreign_keys = ON", error) ||
+           (fault = HistoryFault::failed, false);
+}
+
+bool migrate(HistoryDb& history, long long from, HistoryFault& fault, std::string& error) {
+    for (long long v = from; v < history_schema_version; ++v)
+        if (!history_exec(history.db, migrations[v], error)) {
+            fault = HistoryFault::failed;
+            error = history.path + ": " + error;
+            return false;
+        }
+    std::string set = "PRAGMA application_id = " + std::to_string(history_application_id) +
+                      "; PRAGMA user_version = " + std::to_string(history_schema_version);
+    if (history_exec(history.db, set.c_str(), error)) return true;
+    fault = HistoryFault::failed;
+    error = history.path + ": " + error;
+    return false;
+}
+
+}  // namespace
+
+HistoryStatement::HistoryStatement(sqlite3* db, const char* sql) {
+    if (sqlite3_prepare_v2(db, sql, -1, &handle, nullptr) != SQLITE_OK) handle = nullptr;
+}
+
+HistoryStatement::~HistoryStatement() { sqlite3_finalize(handle); }
+
+bool history_query_int(sqlite3* db, const char* sql, long long& value) {
+    HistoryStatement s(db, sql);
+    if (!s.handle || sqlite3_step(s.handle) != SQLITE_ROW) return false;
+    value = sqlite3_column_int64(s.handle, 0);
+    return true;
+}
+
+HistoryDb::~HistoryDb() {
+    if (db) sqlite3_close(db);
+}
+
+std::string history_error(sqlite3* db) { return db ? sqlite3_errmsg(db) : std::strerror(ENOMEM); }
+
+bool history_exec(sqlite3* db, const char* sql, std::string& error) {
+    char* message = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &message) == SQLITE_OK) return true;
+    error = message ? message : history_error(db);
+    sqlite3_free(message);
+    return false;
+}
+
+bool open_history_for_record(const std::string& path, HistoryDb& history, HistoryFault& fault,
+                             std::string& error) {
+    std::string why;
+    if (!links_safe_to_follow(path, why)) {
+        fault = HistoryFault::refused;
+        error = path + ": " + why;
+        return false;
+    }
+    make_parent_dirs(path);
+    if (!open_connection(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, history, fault, error))
+        return false;
+    Identity id;
+    if (!read_identity(history.db, id)) return identity_failed(history, fault, error);
+    if (!check_identity(path, id, fault, error)) return false;
+    // Only an empty file can still take these: freed pages go back to the file system once the
+    // size cap has deleted samples, and readers never wait on the writer.
+    if (is_empty(id) && !history_exec(history.db, "PRAGMA auto_vacuum = INCREMENTAL", error)) {
+        fault = HistoryFault::failed;
+        error = path + ": " + error;
+        return false;
+    }
+    if (!history_exec(history.db, "PRAGMA journal_mode = WAL", error) ||
+        !history_exec(history.db, "BEGIN IMMEDIATE", error)) {
+        fault = HistoryFault::failed;
+        error = path + ": " + error;
+        return false;
+    }
+    // Another record may have laid the file out while this one waited for the lock.
+    bool ok = read_identity(history.db, id) ? check_identity(path, id, fault, error)
+                                            : identity_failed(history, fault, error);
+    if (ok && id.version < history_schema_version) ok = migrate(history, id.version, fault, error);
+    if (ok && !history_exec(history.db, "COMMIT", error)) {
+        fault = HistoryFault::failed;
+        error = path + ": " + error;
+        ok = false;
+    }
+    if (!ok) history_exec(history.db, "ROLLBACK", why);
+    return ok;
+}
+
+bool open_history_for_read(const std::string& path, HistoryDb& history, HistoryFault& fault,
+                           std::string& error) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 && errno == ENOENT) {
+        std::string why;
+        if (!links_safe_to_follow(path, why)) {
+            fault = HistoryFault::refused;
+            error = path + ": " + why;
+            return false;
+        }
+        fault = HistoryFault::missing;
+        error = "no swap history at " + path;
+        return false;
+    }
+    if (!open_connection(path, SQLITE_OPEN_READONLY, history, fault, error)) return false;
+    Identity id;
+    if (!read_identity(history.db, id)) return identity_failed(history, fault, error);
+    if (!check_identity(path, id, fault, error)) return false;
+    if (id.version == 0) {
+        fault = HistoryFault::missing;
+        error = "no swap history at " + path;
+        return false;
+    }
+    return true;
+}

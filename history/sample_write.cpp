@@ -1,0 +1,168 @@
+#include "history/sample_write.h"
+
+#include <algorithm>
+
+#include "swap/model/group_key.h"
+
+namespace {
+
+void bind_text_or_null(sqlite3_stmt* s, int index, const std::string& text) {
+    if (text.empty())
+        sqlite3_bind_null(s, index);
+    else
+        sqlite3_bind_text(s, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+}
+
+// Runs a statement whose arguments are bound; true when it finished.
+bool run(sqlite3_stmt* s) {
+    const bool done = s && sqlite3_step(s) == SQLITE_DONE;
+    if (s) sqlite3_reset(s);
+    return done;
+}
+
+bool insert_sample_row(sqlite3* db, const HistorySample& sample, long long& id) {
+    HistoryStatement s(
+        db,
+        "INSERT INTO sample (taken, boot, swap_total_kb, swap_used_kb, pswpin, pswpout,"
+        " pressure_some_avg10, pressure_full_avg10, processes, held_kb)"
+        " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    if (!s.handle) return false;
+    sqlite3_bind_int64(s.handle, 1, sample.taken);
+    bind_text_or_null(s.handle, 2, sample.boot);
+    if (sample.swap_known) {
+        sqlite3_bind_int64(s.handle, 3, sample.swap_total_kb);
+        sqlite3_bind_int64(s.handle, 4, sample.swap_used_kb);
+    }
+    // The counters only grow, past what a signed 64-bit column holds only in theory.
+    if (sample.counters_known) {
+        sqlite3_bind_int64(s.handle, 5, static_cast<long long>(sample.pswpin));
+        sqlite3_bind_int64(s.handle, 6, static_cast<long long>(sample.pswpout));
+    }
+    if (sample.pressure_known) {
+        sqlite3_bind_double(s.handle, 7, sample.some_avg10_hundredths / 100.0);
+        sqlite3_bind_double(s.handle, 8, sample.full_avg10_hundredths / 100.0);
+    }
+    sqlite3_bind_int64(s.handle, 9, sample.processes);
+    sqlite3_bind_int64(s.handle, 10, sample.held_kb);
+    if (!run(s.handle)) return false;
+    id = sqlite3_last_insert_rowid(db);
+    return true;
+}
+
+bool insert_holders(sqlite3* db, long long id, const HistorySample& sample) {
+    HistoryStatement s(db,
+                       "INSERT INTO holder (sample, pid, start_time, name, user, cgroup, kb)"
+                       " VALUES (?, ?, ?, ?, ?, ?, ?)");
+    if (!s.handle) return false;
+    for (const HistoryHolder& h : sample.holders) {
+        sqlite3_bind_int64(s.handle, 1, id);
+        sqlite3_bind_int(s.handle, 2, h.pid);
+        sqlite3_bind_int64(s.handle, 3, h.start_time);
+        sqlite3_bind_text(s.handle, 4, h.name.data(), static_cast<int>(h.name.size()),
+                          SQLITE_TRANSIENT);
+        bind_text_or_null(s.handle, 5, h.user);
+        bind_text_or_null(s.handle, 6, h.cgroup);
+        sqlite3_bind_int64(s.handle, 7, h.kb);
+        if (!run(s.handle)) return false;
+    }
+    return true;
+}
+
+bool insert_groups(sqlite3* db, long long id, const HistorySample& sample) {
+    HistoryStatement s(
+        db, "INSERT INTO group_sum (sample, by, key, kb, processes) VALUES (?, ?, ?, ?, ?)");
+    if (!s.handle) return false;
+    for (const HistoryGroup& g : sample.groups) {
+        sqlite3_bind_int64(s.handle, 1, id);
+        sqlite3_bind_text(s.handle, 2, group_key_word(g.by), -1, SQLITE_STATIC);
+        bind_text_or_null(s.handle, 3, g.key);
+        sqlite3_bind_int64(s.handle, 4, g.kb);
+        sqlite3_bind_int64(s.handle, 5, g.processes);
+        if (!run(s.handle)) return false;
+    }
+    return true;
+}
+
+// Deletes the oldest count samples other than keep; their rows go with them.
+bool delete_oldest(sqlite3* db, long long keep, long long count, long long& deleted) {
+    HistoryStatement s(db,
+                       "DELETE FROM sample WHERE id IN (SELECT id FROM sample WHERE id != ?"
+                       " ORDER BY taken, id LIMIT ?)");
+    if (!s.handle) return false;
+    sqlite3_bind_int64(s.handle, 1, keep);
+    sqlite3_bind_int64(s.handle, 2, count);
+    if (!run(s.handle)) return false;
+    deleted += sqlite3_changes(db);
+    return true;
+}
+
+bool delete_older(sqlite3* db, long long keep, long long before, long long& deleted) {
+    HistoryStatement s(db, "DELETE FROM sample WHERE taken < ? AND id != ?");
+    if (!s.handle) return false;
+    sqlite3_bind_int64(s.handle, 1, before);
+    sqlite3_bind_int64(s.handle, 2, keep);
+    if (!run(s.handle)) return false;
+    deleted += sqlite3_changes(db);
+    return true;
+}
+
+// The pages in use, freed pages handed back first (the file is in incremental auto-vacuum).
+bool bytes_in_use(sqlite3* db, long long& bytes) {
+    long long pages = 0, page_size = 0;
+    if (!history_query_int(db, "PRAGMA page_count", pages) ||
+        !history_query_int(db, "PRAGMA page_size", page_size))
+        return false;
+    bytes = pages * page_size;
+    return true;
+}
+
+bool vacuum_freed(sqlite3* db) {
+    HistoryStatement s(db, "PRAGMA incremental_vacuum");
+    if (!s.handle) return false;
+    int step;
+    while ((step = sqlite3_step(s.handle)) == SQLITE_ROW) {}
+    return step == SQLITE_DONE;
+}
+
+// The oldest samples go, as many at a time as the excess is worth at the mean sample's size,
+// until the file fits; the new sample stays even when it alone is larger.
+bool apply_size_cap(sqlite3* db, long long keep, long long max_bytes, long long& deleted) {
+    for (;;) {
+        long long bytes = 0, samples = 0;
+        if (!vacuum_freed(db) || !bytes_in_use(db, bytes) ||
+            !history_query_int(db, "SELECT count(*) FROM sample", samples))
+            return false;
+        if (bytes <= max_bytes || samples <= 1) return true;
+        const long long per_sample = std::max(1LL, bytes / samples);
+        const long long count = std::max(1LL, (bytes - max_bytes + per_sample - 1) / per_sample);
+        if (!delete_oldest(db, keep, count, deleted)) return false;
+    }
+}
+
+bool write_all_of(sqlite3* db, const HistorySample& sample, const HistoryRetention& retention,
+                  RecordOutcome& outcome) {
+    return insert_sample_row(db, sample, outcome.sample_id) &&
+           insert_holders(db, outcome.sample_id, sample) &&
+           insert_groups(db, outcome.sample_id, sample) &&
+           delete_older(db, outcome.sample_id,
+                        static_cast<long long>(sample.taken) - retention.keep_days * 86400LL,
+                        outcome.deleted) &&
+           apply_size_cap(db, outcome.sample_id, retention.max_bytes, outcome.deleted) &&
+           history_query_int(db, "SELECT count(*) FROM sample", outcome.samples);
+}
+
+}  // namespace
+
+bool record_history_sample(HistoryDb& history, const HistorySample& sample,
+                           const HistoryRetention& retention, RecordOutcome& outcome,
+                           std::string& error) {
+    outcome = {};
+    if (!history_exec(history.db, "BEGIN IMMEDIATE", error)) return false;
+    if (write_all_of(history.db, sample, retention, outcome) &&
+        history_exec(history.db, "COMMIT", error))
+        return true;
+    error = history_error(history.db);
+    std::string ignored;
+    history_exec(history.db, "ROLLBACK", ignored);
+    return false;
+}
