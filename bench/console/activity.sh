@@ -49,10 +49,13 @@ r = resource.getrusage(resource.RUSAGE_CHILDREN)
 print("%.3f" % (r.ru_utime + r.ru_stime))' "$@"
 }
 declare -A cpu
+# Waited for by pid: a plain wait would wait for the swap holders too.
+samplers=()
 cpu_of "$pagelore" --logic activity --interval 5 -n 1000 >"$work/cpu.pagelore" &
-if command -v pidstat >/dev/null; then cpu_of pidstat -r 5 1 >"$work/cpu.pidstat" & fi
-if command -v atop >/dev/null; then cpu_of atop 5 1 >"$work/cpu.atop" & fi
-wait
+samplers+=($!)
+if command -v pidstat >/dev/null; then cpu_of pidstat -r 5 1 >"$work/cpu.pidstat" & samplers+=($!); fi
+if command -v atop >/dev/null; then cpu_of atop 5 1 >"$work/cpu.atop" & samplers+=($!); fi
+wait "${samplers[@]}"
 for tool in pagelore pidstat atop; do
   [[ -s $work/cpu.$tool ]] && cpu[$tool]=$(cat "$work/cpu.$tool") || cpu[$tool]=missing
 done
