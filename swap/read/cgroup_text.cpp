@@ -56,7 +56,7 @@ bool proc_cgroup_path(std::string_view text, bool unified, std::string& path) {
 bool swap_current_kb(std::string_view text, long& kb) { return bytes_as_kb(text, 0, kb); }
 
 bool memory_stat_swap_kb(std::string_view text, long& kb) {
-    static constexpr std::string_view key = "total_swap ";
+    static constexpr std::string_view key = "swap ";
     bool found = false;
     for_each_line(text, [&](std::string_view line) {
         if (!starts_with(line, key)) return true;

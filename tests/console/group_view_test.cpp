@@ -78,7 +78,7 @@ std::string memory_stat(long swap_bytes, long total_swap_bytes) {
 
 void add_v1_charges(Host& host) {
     write_text_file(host.cgroup / "memory/system.slice/postgresql.service/memory.stat",
-                    memory_stat(0, 6291456));
+                    memory_stat(6291456, 6291456));
     write_text_file(host.cgroup / "memory/user.slice/user-1000.slice/session-2.scope/memory.stat",
                     memory_stat(2560000, 2560000));
 }
@@ -380,7 +380,8 @@ TEST(GroupView, TrendComparesWithTheLastRunOfTheSameKey) {
               "100 /user.slice/evil\x1b[31m\n"
               "50 \\0\n");
 
-    // postgres grows, nginx.service shrinks, the session's process ends, a new service starts.
+    // postgres grows, nginx.service shrinks, the session's process ends (its charge stays: the
+    // row keeps its charge and shows what it no longer holds), a new service starts.
     host.proc.add_holder("101", "postgres", "4000", 0, v2_line("/system.slice/postgresql.service"));
     host.proc.add_holder("103", "web worker", "1500", 65534,
                          v2_line("/system.slice/nginx.service"));
@@ -393,11 +394,24 @@ TEST(GroupView, TrendComparesWithTheLastRunOfTheSameKey) {
               "   held kB  processes  charged kB  change          cgroup\n"
               "      6000          2        6144  \xE2\x96\xB2 +1000 kB      "
               "/system.slice/postgresql.service\n"
+              "         0          0        2500  \xE2\x96\xBC -2500 kB      "
+              "/user.slice/user-1000.slice/session-2.scope\n"
               "      1500          1           -  \xE2\x96\xBC -1000 kB      "
               "/system.slice/nginx.service\n"
               "       800          1           -  new             /system.slice/redis.service\n"
               "       100          1           -  =               /user.slice/evil?[31m\n"
-              "        50          1           -  =               ?\n"
+              "        50          1           -  =               ?\n");
+    // Then the cgroup is removed with its charge.
+    ASSERT_EQ(std::remove((host.cgroup / "user.slice/user-1000.slice/session-2.scope/"
+                                         "memory.swap.current")
+                              .c_str()),
+              0);
+    RunResult gone = host.run({"--by", "cgroup", "--trend", "-n", "1"});
+    EXPECT_EQ(gone.output,
+              "total swap in use by processes: 8450 kB (6 processes using swap)\n"
+              "   held kB  processes  charged kB  change          cgroup\n"
+              "      6000          2        6144  =               "
+              "/system.slice/postgresql.service\n"
               "         0          0           -  gone            "
               "/user.slice/user-1000.slice/session-2.scope\n");
     // Gone once: the next run no longer knows the group.

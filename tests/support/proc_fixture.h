@@ -17,7 +17,13 @@ inline HostRoots roots_at(const std::string& proc, const std::string& sys = "/sy
 struct ProcTree {
     TempDir dir;
     const std::string& root() const { return dir.path; }
-    HostRoots roots() const { return roots_at(dir.path); }
+    // The cgroup file system is the tree's own "cgroup" directory, there only once a test
+    // makes it, so that no cgroup of the host shows in a fixture's views.
+    HostRoots roots() const {
+        HostRoots r = roots_at(dir.path);
+        r.cgroup = dir.path + "/cgroup";
+        return r;
+    }
 
     // <entry>/status with the given text.
     void add(const std::string& entry, const std::string& status_text);
