@@ -5,9 +5,9 @@
 #include <vector>
 
 struct SysvSegment {
-    long key = 0;    // the key it was made with, as the kernel prints it (0 is IPC_PRIVATE)
-    long shmid = 0;  // the id shmctl and ipcrm take
-    long uid = 0;    // its owner
+    long key = 0;       // the key it was made with, as the kernel prints it (0 is IPC_PRIVATE)
+    long shmid = 0;     // the id shmctl and ipcrm take
+    long uid = 0;       // its owner
     std::string owner;  // the owner's name in the password database, else the uid's digits
     long creator_pid = 0;
     long attached = 0;  // processes that have it attached now

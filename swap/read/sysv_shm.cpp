@@ -96,8 +96,7 @@ bool parse_sysv_shm(std::string_view text, std::vector<SysvSegment>& segments) {
 SysvShm read_sysv_shm(const HostRoots& roots) {
     SysvShm shm;
     std::string text;
-    if (!read_long_file_at(AT_FDCWD, (roots.proc + "/sysvipc/shm").c_str(), text,
-                           shm_file_limit) ||
+    if (!read_long_file_at(AT_FDCWD, (roots.proc + "/sysvipc/shm").c_str(), text, shm_file_limit) ||
         !parse_sysv_shm(text, shm.segments))
         return shm;
     shm.available = true;

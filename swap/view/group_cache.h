@@ -27,7 +27,7 @@ std::vector<SwapGroup> parse_group_cache(std::string_view text);
 // The groups of the cache at path; none when it is missing, unreadable or may not be used.
 std::vector<SwapGroup> read_group_cache(const std::string& path);
 
-// Replaces the cache at path with the groups group_cache_text writes, in the given order. False with
-// error set when it is refused or cannot be written; it then stays as it was.
+// Replaces the cache at path with the groups group_cache_text writes, in the given order. False
+// with error set when it is refused or cannot be written; it then stays as it was.
 bool save_group_cache(const std::string& path, const std::vector<SwapGroup>& groups,
                       std::string& error);

@@ -41,13 +41,13 @@ std::vector<SwapGroup> sum_groups(const std::vector<SwapEntry>& entries,
 
 }  // namespace
 
-std::vector<SwapGroup> group_cgroups(const std::vector<SwapEntry>& entries,
-                                     const HostRoots& roots, bool& walked) {
+std::vector<SwapGroup> group_cgroups(const std::vector<SwapEntry>& entries, const HostRoots& roots,
+                                     bool& walked) {
     const bool unified = cgroup_unified(roots);
     const CgroupTree tree = walk_cgroup_tree(cgroup_mount(roots, unified));
     walked = tree.listed;
-    std::vector<std::string> keys =
-        read_group_keys(entries, GroupKey::cgroup, roots, unified, CgroupMembership::cheaper, &tree);
+    std::vector<std::string> keys = read_group_keys(entries, GroupKey::cgroup, roots, unified,
+                                                    CgroupMembership::cheaper, &tree);
     std::vector<SwapGroup> groups = sum_groups(entries, keys);
     std::unordered_map<std::string, std::size_t> charged;
     for (std::size_t i = 0; i < tree.paths.size(); ++i)

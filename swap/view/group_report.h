@@ -36,8 +36,8 @@ std::vector<SwapGroup> group_holders(const std::vector<SwapEntry>& entries, Grou
 // holder's cgroup with its own charge, and every cgroup charged with swap that none of them is
 // in, with held 0 and no processes; ranked. walked is false when the hierarchy could not be
 // listed, so that no charge is known.
-std::vector<SwapGroup> group_cgroups(const std::vector<SwapEntry>& entries,
-                                     const HostRoots& roots, bool& walked);
+std::vector<SwapGroup> group_cgroups(const std::vector<SwapEntry>& entries, const HostRoots& roots,
+                                     bool& walked);
 
 // Sets prev_kb and mark of every group from previous (the last run's groups, by key), and
 // adds each group of previous that is missing now with held 0 and the mark gone; ranks again.
