@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "console/metrics_command.h"
+#include "console/shm_command.h"
 #include "console/summary_command.h"
 #include "sys/line_format.h"
 
@@ -18,7 +19,7 @@ RunResult run_selftest(const std::vector<std::string>&, const HostRoots& roots) 
 const ConsoleCommand commands[] = {
     {"run", false, run_console_on},     {"metrics", false, run_metrics_on},
     {"summary", false, run_summary_on}, {"mock", true, run_mock},
-    {"selftest", true, run_selftest},
+    {"selftest", true, run_selftest},   {"shm", false, run_shm_on},
 };
 
 }  // namespace

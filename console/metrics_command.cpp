@@ -9,6 +9,7 @@
 #include "sys/line_format.h"
 #include "swap/render/metrics_text.h"
 #include "swap/read/holder_scan.h"
+#include "swap/read/sysv_shm.h"
 #include "sys/decimal.h"
 #include "sys/link_guard.h"
 #include "sys/replace_file.h"
@@ -98,6 +99,7 @@ RunResult run_metrics_on(const std::vector<std::string>& args, const HostRoots& 
                    roots);
     for (GroupKey key : {GroupKey::cgroup, GroupKey::user, GroupKey::name})
         format_group_metrics(text, group_holders(scan.entries, key, roots), key, settings.top_n);
+    render_shm_metrics(text, read_sysv_shm(roots), settings.top_n);
     if (settings.textfile_dir.empty()) {
         result.output = std::move(text);
         return result;

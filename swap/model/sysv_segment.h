@@ -1,6 +1,8 @@
 // A SysV shared memory segment as /proc/sysvipc/shm lists it, with the swap its pages hold.
 #pragma once
 
+#include <climits>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -17,5 +19,18 @@ struct SysvSegment {
 
 struct SysvShm {
     bool available = false;  // the table could be read and has a swap column
+    int read_error = 0;      // errno where the table could not be read
     std::vector<SysvSegment> segments;
 };
+
+// The kB the segments hold in swap together (held at LONG_MAX), and how many of them hold any.
+inline long sysv_swap_kb(const std::vector<SysvSegment>& segments, std::size_t& holding) {
+    long kb = 0;
+    holding = 0;
+    for (const SysvSegment& s : segments) {
+        if (s.swap_kb <= 0) continue;
+        kb = __builtin_add_overflow(kb, s.swap_kb, &kb) ? LONG_MAX : kb;
+        ++holding;
+    }
+    return kb;
+}

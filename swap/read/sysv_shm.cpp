@@ -3,6 +3,7 @@
 #include <fcntl.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 
 #include "swap/read/user_names.h"
@@ -96,9 +97,11 @@ bool parse_sysv_shm(std::string_view text, std::vector<SysvSegment>& segments) {
 SysvShm read_sysv_shm(const HostRoots& roots) {
     SysvShm shm;
     std::string text;
-    if (!read_long_file_at(AT_FDCWD, (roots.proc + "/sysvipc/shm").c_str(), text, shm_file_limit) ||
-        !parse_sysv_shm(text, shm.segments))
+    if (!read_long_file_at(AT_FDCWD, (roots.proc + "/sysvipc/shm").c_str(), text, shm_file_limit)) {
+        shm.read_error = errno != 0 ? errno : EIO;
         return shm;
+    }
+    if (!parse_sysv_shm(text, shm.segments)) return shm;
     shm.available = true;
     UserNames users;
     for (SysvSegment& s : shm.segments) s.owner = users.of(s.uid);
@@ -108,15 +111,4 @@ SysvShm read_sysv_shm(const HostRoots& roots) {
                   return a.shmid < b.shmid;
               });
     return shm;
-}
-
-long sysv_swap_kb(const std::vector<SysvSegment>& segments, std::size_t& holding) {
-    long kb = 0;
-    holding = 0;
-    for (const SysvSegment& s : segments) {
-        if (s.swap_kb <= 0) continue;
-        kb = add_saturating(kb, s.swap_kb);
-        ++holding;
-    }
-    return kb;
 }

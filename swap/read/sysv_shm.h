@@ -19,6 +19,3 @@ bool parse_sysv_shm(std::string_view text, std::vector<SysvSegment>& segments);
 // The table under roots.proc with each segment's owner named, the largest swap first (ties by
 // shmid). Unavailable when the file cannot be read or parse_sysv_shm refuses it.
 SysvShm read_sysv_shm(const HostRoots& roots);
-
-// The kB the segments hold in swap together, and how many of them hold any.
-long sysv_swap_kb(const std::vector<SysvSegment>& segments, std::size_t& holding);

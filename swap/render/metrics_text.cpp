@@ -2,6 +2,7 @@
 
 #include <climits>
 
+#include "swap/render/shm_text.h"
 #include "sys/display_text.h"
 #include "sys/line_format.h"
 
@@ -110,4 +111,12 @@ void render_group_metrics(std::string& out, const ConsoleView& view) {
         if (row.charged_kb >= 0)
             out += "pagelore_cgroup_swap_charged_bytes{cgroup=\"" + row.key + "\"} " +
                    std::to_string(kb_to_bytes(row.charged_kb)) + "\n";
+}
+
+void render_shm_metrics(std::string& out, const SysvShm& shm, int top_n) {
+    append_family(out, "pagelore_sysv_shm_swap_bytes",
+                  "Swap held by one SysV shared memory segment, for the largest only.");
+    for (const SysvSegment* s : shown_segments(shm, top_n))
+        append_format(out, "pagelore_sysv_shm_swap_bytes{key=\"%s\",shmid=\"%ld\"} %lld\n",
+                      sysv_key_text(s->key).c_str(), s->shmid, kb_to_bytes(s->swap_kb));
 }

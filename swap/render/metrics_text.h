@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "swap/model/console_view.h"
+#include "swap/model/sysv_segment.h"
 
 // name as a label value, without the surrounding quotes: backslash, double quote and newline
 // escaped as the format wants; other control bytes (C0, DEL, C1) and bytes that are not part
@@ -34,3 +35,8 @@ void render_process_metrics(std::string& out, const std::vector<ViewRow>& rows,
 // pagelore_cgroup_swap_bytes and pagelore_cgroup_swap_charged_bytes (only where the charge is
 // known), pagelore_user_swap_bytes or pagelore_name_swap_bytes, a series for each row.
 void render_group_metrics(std::string& out, const ConsoleView& view);
+
+// pagelore_sysv_shm_swap_bytes with its HELP and TYPE lines and a series for each of the first
+// top_n segments holding swap, labelled by key (as ipcs shows it) and shmid; without the table
+// (shm unavailable) the family has no series.
+void render_shm_metrics(std::string& out, const SysvShm& shm, int top_n);
