@@ -35,13 +35,13 @@ bool field_number(std::string_view field, bool negative_allowed, long& value) {
     const bool negative = negative_allowed && !field.empty() && field[0] == '-';
     if (negative) field.remove_prefix(1);
     if (field.empty()) return false;
-    unsigned long long digits = 0;
+    long digits = 0;
     for (char c : field) {
         if (c < '0' || c > '9') return false;
-        if (digits <= ULLONG_MAX / 10) digits = digits * 10 + static_cast<unsigned>(c - '0');
-        if (digits > static_cast<unsigned long long>(LONG_MAX)) digits = LONG_MAX;
+        const int d = c - '0';
+        digits = digits > (LONG_MAX - d) / 10 ? LONG_MAX : digits * 10 + d;
     }
-    value = negative ? -static_cast<long>(digits) : static_cast<long>(digits);
+    value = negative ? -digits : digits;
     return true;
 }
 

@@ -21,7 +21,7 @@ pagelore --theme =|THEMES
 pagelore --theme = so|solarized-dark solarized-light
 pagelore --render-mode ''|dirty immediate prerender retained
 pagelore --render-mode = re|retained
-pagelore --logic ''|metrics mock run selftest summary
+pagelore --logic ''|metrics mock run selftest shm summary
 pagelore --logging ''|a.csv logs
 pagelore --screenshot ''|b.png logs
 pagelore --logic metrics --textfile ''|logs
@@ -34,6 +34,7 @@ pagelore --logic run -n 3 --by u|user
 pagelore --logic run --j|--json
 pagelore --logic run --p|--pss
 pagelore --logic summary -|--json
+pagelore --logic shm -|--json -n
 pagelore --logic mock -|
 pagelore --geometry ''|
 pagelore --p|--prerender

@@ -53,6 +53,7 @@ Commands|--logic selftest|0|--logic selftest
 Commands|--logic run|0|--logic run
 Commands|--logic metrics|0|--logic metrics
 Commands|--logic summary|0|--logic summary
+Commands|--logic shm|0|--logic shm
 metrics|-n|0|--logic metrics -n 3
 metrics|--textfile|0|--logic metrics --textfile .
 metrics|--pss|0|--logic metrics --pss
