@@ -20,6 +20,9 @@ bool swap_current_kb(std::string_view text, long& kb);
 // number of 0 or more.
 bool memory_stat_swap_kb(std::string_view text, long& kb);
 
+// The same for its "total_swap" line: the charge of the cgroup and all below it.
+bool memory_stat_total_swap_kb(std::string_view text, long& kb);
+
 // The root field of the mount at mount_point in a /proc/self/mountinfo text ("ID parent
 // major:minor root mount-point options [optional fields] - type source options" lines, the
 // paths with octal escapes such as \040, which are undone). The last line for mount_point wins,

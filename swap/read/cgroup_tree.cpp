@@ -24,42 +24,53 @@ std::string kernel_path(const std::string& root, const std::string& under) {
     return under == "/" ? root : root + under;
 }
 
-void list_tree(const CgroupMount& mount, CgroupTree& tree) {
-    tree.dirs.assign(1, "/");
-    tree.parent.assign(1, 0);
-    for (std::size_t next = 0; next < tree.dirs.size(); ++next) {
-        const std::string at = tree.dirs[next] == "/" ? "" : tree.dirs[next];
-        DIR* listing = opendir((mount.dir + at).c_str());
-        if (!listing) {
-            if (next == 0) return;
-            continue;  // removed since its parent was listed
-        }
-        // Only directories are cgroups; the files beside them are the controllers' own.
-        while (dirent* e = readdir(listing)) {
-            if (e->d_type != DT_DIR || e->d_name[0] == '.' || std::strchr(e->d_name, '\n'))
-                continue;
-            tree.dirs.push_back(at + "/" + e->d_name);
-            tree.parent.push_back(next);
-        }
-        closedir(listing);
-    }
-    tree.listed = true;
-}
-
 // A mount root outside the reader's cgroup namespace ("/..", "/../x") holds other cgroups than
 // the ones the kernel names to it.
 bool root_outside(const std::string& root) {
     return root == "/.." || root.compare(0, 4, "/../") == 0;
 }
 
-long read_charge(const CgroupMount& mount, const std::string& dir, std::string& text) {
+// Adds the cgroups right below tree.dirs[at]; false when it cannot be listed (removed since
+// its parent was). Only directories are cgroups; the files beside them are the controllers'.
+bool list_children(const CgroupMount& mount, std::size_t at, CgroupTree& tree) {
+    const std::string dir = tree.dirs[at] == "/" ? "" : tree.dirs[at];
+    DIR* listing = opendir((mount.dir + dir).c_str());
+    if (!listing) return false;
+    while (dirent* e = readdir(listing)) {
+        if (e->d_type != DT_DIR || e->d_name[0] == '.' || std::strchr(e->d_name, '\n')) continue;
+        tree.dirs.push_back(dir + "/" + e->d_name);
+        tree.parent.push_back(at);
+    }
+    closedir(listing);
+    return true;
+}
+
+// The charge of the cgroup at dir: its own (v1) and its whole, -1 where unknown.
+void read_charge(const CgroupMount& mount, const std::string& dir, std::string& text, long& own,
+                 long& whole) {
     std::string file = mount.dir + (dir == "/" ? "" : dir);
     file += mount.unified ? "/memory.swap.current" : "/memory.stat";
     text.clear();
-    long kb = -1;
-    if (!read_file_at(AT_FDCWD, file.c_str(), text, charge_file_limit)) return -1;
-    bool known = mount.unified ? swap_current_kb(text, kb) : memory_stat_swap_kb(text, kb);
-    return known ? kb : -1;
+    own = whole = -1;
+    if (!read_file_at(AT_FDCWD, file.c_str(), text, charge_file_limit)) return;
+    if (mount.unified) {
+        if (!swap_current_kb(text, whole)) whole = -1;
+        own = whole;
+        return;
+    }
+    if (!memory_stat_swap_kb(text, own)) own = -1;
+    if (!memory_stat_total_swap_kb(text, whole)) whole = -1;
+}
+
+// The charges of tree.dirs[begin, end), side by side.
+void read_level(const CgroupMount& mount, std::size_t begin, std::size_t end, CgroupTree& tree) {
+    const int readers = worker_count(end - begin, usable_cpu_count(), charge_file_cost);
+    read_in_shares(end - begin, static_cast<std::size_t>(readers),
+                   [&](std::size_t from, std::size_t to) {
+                       std::string text;
+                       for (std::size_t i = begin + from; i < begin + to; ++i)
+                           read_charge(mount, tree.dirs[i], text, tree.own_kb[i], tree.whole_kb[i]);
+                   });
 }
 
 }  // namespace
@@ -67,26 +78,28 @@ long read_charge(const CgroupMount& mount, const std::string& dir, std::string& 
 CgroupTree walk_cgroup_tree(const CgroupMount& mount, CgroupCharges charges) {
     CgroupTree tree;
     if (!mount.tied || root_outside(mount.root)) return tree;
-    list_tree(mount, tree);
-    if (!tree.listed) return tree;
-    const std::size_t count = tree.dirs.size();
-    tree.paths.reserve(count);
+    tree.dirs.assign(1, "/");
+    tree.parent.assign(1, 0);
+    const bool read = charges == CgroupCharges::read;
+    // A level is listed once the one above it has been read: nothing is charged below a cgroup
+    // whose whole charge is 0.
+    for (std::size_t begin = 0, end = 1; begin < end; begin = end, end = tree.dirs.size()) {
+        if (read) {
+            tree.own_kb.resize(end, -1);
+            tree.whole_kb.resize(end, -1);
+            read_level(mount, begin, end, tree);
+        }
+        for (std::size_t i = begin; i < end; ++i)
+            if ((!read || tree.whole_kb[i] != 0) && !list_children(mount, i, tree) && i == 0)
+                return tree;
+    }
+    tree.listed = true;
     for (const std::string& dir : tree.dirs) tree.paths.push_back(kernel_path(mount.root, dir));
-    if (charges == CgroupCharges::unread) return tree;
-    tree.own_kb.assign(count, -1);
-    const int readers = worker_count(count, usable_cpu_count(), charge_file_cost);
-    read_in_shares(count, static_cast<std::size_t>(readers),
-                   [&](std::size_t begin, std::size_t end) {
-                       std::string text;
-                       for (std::size_t i = begin; i < end; ++i)
-                           tree.own_kb[i] = read_charge(mount, tree.dirs[i], text);
-                   });
-    if (!mount.unified) return tree;
+    if (!read || !mount.unified) return tree;
     // v2 counts each child's charge in its parent's as well.
-    std::vector<long> whole = tree.own_kb;
-    for (std::size_t i = count; i-- > 1;) {
+    for (std::size_t i = tree.dirs.size(); i-- > 1;) {
         long& parent = tree.own_kb[tree.parent[i]];
-        if (whole[i] > 0 && parent >= 0) parent = std::max(0L, parent - whole[i]);
+        if (tree.whole_kb[i] > 0 && parent >= 0) parent = std::max(0L, parent - tree.whole_kb[i]);
     }
     return tree;
 }

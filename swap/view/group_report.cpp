@@ -39,6 +39,23 @@ std::vector<SwapGroup> sum_groups(const std::vector<SwapEntry>& entries,
     return groups;
 }
 
+// A cgroup the walk did not list, below one charged with nothing: charged with nothing too.
+// -1 where no such cgroup is above it (one made since, or a path the mount does not hold).
+long charge_below_empty(const CgroupTree& tree,
+                        const std::unordered_map<std::string, std::size_t>& listed,
+                        std::string path) {
+    // A path from another cgroup namespace ("/../x") is no cgroup of the mount's.
+    const std::string up = "/..";
+    for (std::size_t at = path.find(up); at != std::string::npos; at = path.find(up, at + 1))
+        if (at + 3 == path.size() || path[at + 3] == '/') return -1;
+    while (path.size() > 1 && path[0] == '/') {
+        path.erase(std::max<std::size_t>(path.rfind('/'), 1));
+        auto it = listed.find(path);
+        if (it != listed.end()) return tree.whole_kb[it->second] == 0 ? 0 : -1;
+    }
+    return -1;
+}
+
 }  // namespace
 
 std::vector<SwapGroup> group_cgroups(const std::vector<SwapEntry>& entries, const HostRoots& roots,
@@ -49,18 +66,21 @@ std::vector<SwapGroup> group_cgroups(const std::vector<SwapEntry>& entries, cons
     std::vector<std::string> keys = read_group_keys(entries, GroupKey::cgroup, roots, unified,
                                                     CgroupMembership::cheaper, &tree);
     std::vector<SwapGroup> groups = sum_groups(entries, keys);
-    std::unordered_map<std::string, std::size_t> charged;
-    for (std::size_t i = 0; i < tree.paths.size(); ++i)
-        if (tree.own_kb[i] >= 0) charged.emplace(tree.paths[i], i);
+    std::unordered_map<std::string, std::size_t> listed;
+    for (std::size_t i = 0; i < tree.paths.size(); ++i) listed.emplace(tree.paths[i], i);
+    std::vector<bool> taken(tree.paths.size());
     for (SwapGroup& g : groups) {
-        auto it = charged.find(g.key);
-        if (it == charged.end()) continue;
-        g.charged_kb = tree.own_kb[it->second];
-        charged.erase(it);
+        auto it = listed.find(g.key);
+        if (it != listed.end()) {
+            g.charged_kb = tree.own_kb[it->second];
+            taken[it->second] = true;
+        } else if (g.key != vanished_key) {
+            g.charged_kb = charge_below_empty(tree, listed, g.key);
+        }
     }
     // What is left is charged with no process of ours holding swap in it.
     for (std::size_t i = 0; i < tree.paths.size(); ++i) {
-        if (tree.own_kb[i] <= 0 || charged.count(tree.paths[i]) == 0) continue;
+        if (tree.own_kb[i] <= 0 || taken[i]) continue;
         SwapGroup g;
         g.key = tree.paths[i];
         g.charged_kb = tree.own_kb[i];

@@ -526,17 +526,21 @@ TEST(GroupView, EveryChargedCgroupOnceWithItsOwnCharge) {
     for (const Case& c : cases) {
         Host host;
         host.proc.add_holder("1", "app", "200", 0, c.line);
+        // Below a cgroup charged with nothing, nothing is charged: not listed, yet known.
+        host.proc.add_holder("2", "idle", "100", 0,
+                             c.line.substr(0, c.line.rfind(':') + 1) + "/idle/inner\n");
         c.charges(host);
         RunResult r = host.run({"--by", "cgroup"});
         std::string late = c.kind == std::string("v2") ? "         0          0           4  "
                                                          "/removed/late\n"
                                                        : "";
         EXPECT_EQ(r.output,
-                  "total swap in use by processes: 200 kB (1 processes using swap)\n"
+                  "total swap in use by processes: 300 kB (2 processes using swap)\n"
                   "   held kB  processes  charged kB  cgroup\n"
                   "         0          0       34276  /shm-only\n"
                   "         0          0         408  /app/child\n"
-                  "       200          1         300  /app\n" +
+                  "       200          1         300  /app\n"
+                  "       100          1           0  /idle/inner\n" +
                       late)
             << c.kind;
         ScopedEnv env("HOME", host.home.path.c_str());
