@@ -6,6 +6,7 @@
 #include "console/history_command.h"
 #include "console/metrics_command.h"
 #include "console/record_command.h"
+#include "console/shm_command.h"
 #include "console/summary_command.h"
 #include "sys/line_format.h"
 
@@ -23,6 +24,7 @@ const ConsoleCommand commands[] = {
     {"summary", false, run_summary_on}, {"activity", false, run_activity_on},
     {"mock", true, run_mock},           {"selftest", true, run_selftest},
     {"record", false, run_record_on},   {"history", false, run_history_on},
+    {"shm", false, run_shm_on},
 };
 
 }  // namespace

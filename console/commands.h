@@ -17,7 +17,8 @@ struct ConsoleCommand {
     RunResult (*run)(const std::vector<std::string>& args, const HostRoots& roots);
 };
 
-// The command named word (run, metrics, summary, activity, mock, selftest); null for any other.
+// The command named word (run, metrics, summary, activity, mock, selftest, record, history,
+// shm); null for any other.
 const ConsoleCommand* find_console_command(std::string_view word);
 
 // The command on args (the words after its name): the refusal of --json where the command

@@ -10,6 +10,7 @@
 #include "swap/render/metrics_text.h"
 #include "swap/read/holder_scan.h"
 #include "swap/read/taskstats_query.h"
+#include "swap/read/sysv_shm.h"
 #include "sys/decimal.h"
 #include "sys/link_guard.h"
 #include "sys/replace_file.h"
@@ -103,6 +104,7 @@ RunResult run_metrics_on(const std::vector<std::string>& args, const HostRoots& 
         format_group_metrics(text, groups, key, settings.top_n);
         if (key == GroupKey::cgroup) cgroups = std::move(groups);
     }
+    render_shm_metrics(text, read_sysv_shm(roots), settings.top_n);
     TaskstatsSocket socket;
     std::string why;
     DelayAsk ask;

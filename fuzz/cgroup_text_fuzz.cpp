@@ -50,7 +50,7 @@ bool model_kb(const std::string& text, long& kb) {
 
 bool model_stat(const std::string& text, long& kb) {
     for (const std::string& line : model_lines(text))
-        if (line.rfind("total_swap ", 0) == 0 && model_kb(line.substr(11), kb)) return true;
+        if (line.rfind("swap ", 0) == 0 && model_kb(line.substr(5), kb)) return true;
     return false;
 }
 

@@ -59,11 +59,39 @@ struct SummaryDevices {  // /proc/swaps
     std::vector<SwapDevice> devices;
 };
 
+// The parts of what no process holds. SysV segments come first, with the kernel's own figure;
+// a segment's pages are charged to the cgroup that first touched them, and the kernel does not
+// tell which, so the charge of cgroups without a holder counts only as far as the remainder
+// goes past the segments; other is what is left. Together never more than the remainder.
+struct SummarySysv {  // /proc/sysvipc/shm
+    bool available = false;
+    long kb = 0;               // their swap, at most the remainder
+    std::size_t segments = 0;  // those holding swap
+};
+
+// How many of them the summary names.
+inline constexpr std::size_t summary_charged_named = 3;
+
+struct ChargedCgroup {
+    std::string path;
+    long kb = 0;  // its own charge, whole
+};
+
+struct SummaryCharged {
+    bool available = false;  // the memory hierarchy could be walked
+    long kb = 0;             // their charge as far as it goes past the segments
+    std::size_t cgroups = 0;
+    std::vector<ChargedCgroup> largest;  // up to summary_charged_named, largest first
+};
+
 struct SwapSummary {
     SummarySwapSpace swap_space;
     SummaryHeld held;
     SummaryKb swap_cache;
     SummaryKb not_held;  // swap used minus the proportional sum, never below 0
+    SummarySysv sysv;
+    SummaryCharged charged;  // cgroups charged with swap without a holder
+    SummaryKb other;         // tmpfs, memfd, pages in flight: the remainder less the two above
     SummaryZswap zswap;
     SummaryZram zram;
     SummaryPressure pressure;

@@ -55,8 +55,10 @@ bool proc_cgroup_path(std::string_view text, bool unified, std::string& path) {
 
 bool swap_current_kb(std::string_view text, long& kb) { return bytes_as_kb(text, 0, kb); }
 
-bool memory_stat_swap_kb(std::string_view text, long& kb) {
-    static constexpr std::string_view key = "total_swap ";
+namespace {
+
+// The first line of a memory.stat text that starts with key and holds a byte count.
+bool memory_stat_kb(std::string_view text, std::string_view key, long& kb) {
     bool found = false;
     for_each_line(text, [&](std::string_view line) {
         if (!starts_with(line, key)) return true;
@@ -64,6 +66,16 @@ bool memory_stat_swap_kb(std::string_view text, long& kb) {
         return !found;
     });
     return found;
+}
+
+}  // namespace
+
+bool memory_stat_swap_kb(std::string_view text, long& kb) {
+    return memory_stat_kb(text, "swap ", kb);
+}
+
+bool memory_stat_total_swap_kb(std::string_view text, long& kb) {
+    return memory_stat_kb(text, "total_swap ", kb);
 }
 
 namespace {

@@ -15,9 +15,13 @@ bool proc_cgroup_path(std::string_view text, bool unified, std::string& path);
 // of 0 or more.
 bool swap_current_kb(std::string_view text, long& kb);
 
-// The "total_swap" line of a v1 memory.stat text (bytes) in kB; the first that parses wins.
-// False when there is none with a number of 0 or more.
+// The "swap" line of a v1 memory.stat text (bytes) in kB: the cgroup's own charge, without the
+// "total_swap" of its children. The first that parses wins. False when there is none with a
+// number of 0 or more.
 bool memory_stat_swap_kb(std::string_view text, long& kb);
+
+// The same for its "total_swap" line: the charge of the cgroup and all below it.
+bool memory_stat_total_swap_kb(std::string_view text, long& kb);
 
 // The root field of the mount at mount_point in a /proc/self/mountinfo text ("ID parent
 // major:minor root mount-point options [optional fields] - type source options" lines, the

@@ -1,17 +1,15 @@
 #include "swap/read/group_keys.h"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <pwd.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
 #include <cstdlib>
 #include <unordered_map>
 
 #include "swap/read/cgroup_text.h"
+#include "swap/read/cgroup_tree.h"
 #include "swap/read/holder_status.h"
+#include "swap/read/user_names.h"
 #include "sys/decimal.h"
 #include "sys/fd_io.h"
 #include "sys/text_lines.h"
@@ -26,47 +24,6 @@ constexpr std::size_t key_file_limit = 64 * 1024;
 constexpr std::size_t procs_file_limit = 16 << 20;
 // A host with many containers has thousands of mounts.
 constexpr std::size_t mountinfo_limit = 4 * 1024 * 1024;
-
-// The password database's name for uid, else the number.
-std::string user_name(long uid) {
-    struct passwd entry;
-    struct passwd* found = nullptr;
-    std::string buffer(1024, '\0');
-    for (;;) {
-        int error = getpwuid_r(static_cast<uid_t>(uid), &entry, &buffer[0], buffer.size(), &found);
-        if (error != ERANGE || buffer.size() >= (1u << 20)) break;
-        buffer.resize(buffer.size() * 2);
-    }
-    if (found && found->pw_name) return found->pw_name;
-    return std::to_string(uid);
-}
-
-// Each uid is looked up once per run, however many of its processes hold swap.
-struct UserNames {
-    std::unordered_map<long, std::string> known;
-    const std::string& of(long uid) {
-        auto it = known.find(uid);
-        if (it == known.end()) it = known.emplace(uid, user_name(uid)).first;
-        return it->second;
-    }
-};
-
-// A path under the cgroup root: absolute, without "." or ".." components or NUL bytes.
-bool plain_cgroup_path(const std::string& path) {
-    if (path.empty() || path[0] != '/' || path.find('\0') != std::string::npos) return false;
-    for (std::size_t at = 1; at <= path.size();) {
-        std::size_t end = path.find('/', at);
-        if (end == std::string::npos) end = path.size();
-        std::string_view part(path.data() + at, end - at);
-        if (part == "." || part == "..") return false;
-        at = end + 1;
-    }
-    return true;
-}
-
-}  // namespace
-
-namespace {
 
 // The cgroup of each holder from /proc/<pid>/cgroup, or its whole name where the scan could not
 // keep all of it, read side by side (see read_in_shares): each share writes only its own slots.
@@ -93,28 +50,6 @@ void read_key_files(const std::vector<SwapEntry>& entries, const std::vector<std
             }
         });
     close_fd(table);
-}
-
-// Every cgroup of the hierarchy at dir as /proc/<pid>/cgroup names it ("/" the root, "/a/b"
-// below it), while there are fewer than limit. False when there are as many or more, or the
-// hierarchy cannot be listed. A name holding a newline, which the kernel's cgroup file would
-// split across lines, is left out: its members are read one by one.
-bool list_cgroups(const std::string& dir, std::size_t limit, std::vector<std::string>& paths) {
-    paths.assign(1, "/");
-    for (std::size_t next = 0; next < paths.size(); ++next) {
-        const std::string at = paths[next] == "/" ? "" : paths[next];
-        DIR* listing = opendir((dir + at).c_str());
-        if (!listing) return next > 0;
-        while (dirent* e = readdir(listing)) {
-            if (e->d_type != DT_DIR || e->d_name[0] == '.' || std::strchr(e->d_name, '\n'))
-                continue;
-            paths.push_back(at + "/" + e->d_name);
-            if (paths.size() >= limit) break;
-        }
-        closedir(listing);
-        if (paths.size() >= limit) return false;
-    }
-    return true;
 }
 
 // The cgroup of each wanted holder from its cgroup's cgroup.procs, each read once; those it
@@ -149,12 +84,17 @@ void read_cgroup_members(const std::string& dir, const std::vector<std::string>&
 // table, the cgroup tree may not be the process table's: then only the holders' own files
 // tell.)
 void read_cgroup_keys(const std::vector<SwapEntry>& entries, std::vector<std::size_t>& wanted,
-                      const HostRoots& roots, bool unified, std::vector<std::string>& keys) {
+                      const HostRoots& roots, bool unified, const CgroupTree* given,
+                      std::vector<std::string>& keys) {
     const CgroupMount mount = cgroup_mount(roots, unified);
-    std::vector<std::string> cgroups;
-    if (!mount.listed || mount.root != "/" || !list_cgroups(mount.dir, wanted.size(), cgroups))
-        return;
-    read_cgroup_members(mount.dir, cgroups, entries, wanted, keys);
+    if (!mount.listed || mount.root != "/") return;
+    CgroupTree listed;
+    if (!given) {
+        listed = walk_cgroup_tree(mount, CgroupCharges::unread);
+        given = &listed;
+    }
+    if (!given->listed || given->dirs.size() >= wanted.size()) return;
+    read_cgroup_members(mount.dir, given->dirs, entries, wanted, keys);
 }
 
 }  // namespace
@@ -163,7 +103,7 @@ void read_cgroup_keys(const std::vector<SwapEntry>& entries, std::vector<std::si
 // and names too long for the scan's piece, are read from their files.
 std::vector<std::string> read_group_keys(const std::vector<SwapEntry>& entries, GroupKey key,
                                          const HostRoots& roots, bool unified,
-                                         CgroupMembership membership) {
+                                         CgroupMembership membership, const CgroupTree* tree) {
     std::vector<std::string> keys(entries.size(), vanished_key);
     std::vector<std::size_t> wanted;
     UserNames users;
@@ -177,7 +117,7 @@ std::vector<std::string> read_group_keys(const std::vector<SwapEntry>& entries, 
             wanted.push_back(i);
     }
     if (key == GroupKey::cgroup && membership == CgroupMembership::cheaper)
-        read_cgroup_keys(entries, wanted, roots, unified, keys);
+        read_cgroup_keys(entries, wanted, roots, unified, tree, keys);
     if (!wanted.empty()) read_key_files(entries, wanted, key, roots, unified, keys);
     return keys;
 }
@@ -204,6 +144,23 @@ CgroupMount cgroup_mount(const HostRoots& roots, bool unified) {
     return mount;
 }
 
+namespace {
+
+// A path under the cgroup root: absolute, without "." or ".." components or NUL bytes.
+bool plain_cgroup_path(const std::string& path) {
+    if (path.empty() || path[0] != '/' || path.find('\0') != std::string::npos) return false;
+    for (std::size_t at = 1; at <= path.size();) {
+        std::size_t end = path.find('/', at);
+        if (end == std::string::npos) end = path.size();
+        std::string_view part(path.data() + at, end - at);
+        if (part == "." || part == "..") return false;
+        at = end + 1;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool cgroup_file(const CgroupMount& mount, const std::string& path, const char* name,
                  std::string& file) {
     std::string under;
@@ -213,14 +170,4 @@ bool cgroup_file(const CgroupMount& mount, const std::string& path, const char* 
     if (file.back() != '/') file += '/';
     file += name;
     return true;
-}
-
-long cgroup_charged_kb(const CgroupMount& mount, const std::string& path) {
-    std::string file, text;
-    long kb = -1;
-    if (!cgroup_file(mount, path, mount.unified ? "memory.swap.current" : "memory.stat", file) ||
-        !read_file_at(AT_FDCWD, file.c_str(), text, key_file_limit))
-        return -1;
-    bool known = mount.unified ? swap_current_kb(text, kb) : memory_stat_swap_kb(text, kb);
-    return known ? kb : -1;
 }

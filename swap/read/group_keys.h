@@ -20,9 +20,13 @@
 // cgroup.procs once and only the holders found in none of them one by one.
 enum class CgroupMembership { cheaper, per_holder };
 
+// tree, when given, is the hierarchy's listing (see walk_cgroup_tree), so that it is not listed
+// again.
+struct CgroupTree;
 std::vector<std::string> read_group_keys(const std::vector<SwapEntry>& entries, GroupKey key,
                                          const HostRoots& roots, bool unified,
-                                         CgroupMembership membership = CgroupMembership::cheaper);
+                                         CgroupMembership membership = CgroupMembership::cheaper,
+                                         const CgroupTree* tree = nullptr);
 
 // Whether the cgroup file system is the unified (v2) one: cgroup.controllers at its root.
 bool cgroup_unified(const HostRoots& roots);
@@ -48,10 +52,3 @@ CgroupMount cgroup_mount(const HostRoots& roots, bool unified);
 // is "/..").
 bool cgroup_file(const CgroupMount& mount, const std::string& path, const char* name,
                  std::string& file);
-
-// The swap the kernel has charged to the cgroup at path, in kB: v2 memory.swap.current, v1
-// total_swap of memory.stat, in path's directory under the mount. -1 when the file is missing
-// or unreadable, the path is not a plain absolute one (a process in another cgroup namespace
-// is shown with "/.." components), or the mount does not hold it (inside a cgroup namespace
-// with the host's hierarchy mounted, its root is "/..").
-long cgroup_charged_kb(const CgroupMount& mount, const std::string& path);

@@ -131,6 +131,37 @@ void devices_member(JsonWriter& json, const SummaryDevices& devices) {
     json.end_array();
 }
 
+void remainder_members(JsonWriter& json, const SwapSummary& s) {
+    json.key("sysv_shm");
+    if (s.sysv.available) {
+        json.begin_object();
+        json.member("kb", s.sysv.kb);
+        json.member("segments", static_cast<long long>(s.sysv.segments));
+        json.end_object();
+    } else {
+        json.null();
+    }
+    json.key("charged_without_holder");
+    if (s.charged.available) {
+        json.begin_object();
+        json.member("kb", s.charged.kb);
+        json.member("cgroups", static_cast<long long>(s.charged.cgroups));
+        json.key("largest");
+        json.begin_array();
+        for (const ChargedCgroup& g : s.charged.largest) {
+            json.begin_object();
+            json.member("cgroup", g.path);
+            json.member("charged_kb", g.kb);
+            json.end_object();
+        }
+        json.end_array();
+        json.end_object();
+    } else {
+        json.null();
+    }
+    json.member_or_null("other_kb", s.other.available ? s.other.kb : -1);
+}
+
 // A group's key as the process was given it (a name with the kernel's escaping undone); the
 // text shows the kernel's bytes.
 void row_members(JsonWriter& json, const ConsoleView& view, const ViewRow& row) {
@@ -175,6 +206,7 @@ void format_summary_json(std::string& out, const SwapSummary& summary) {
     held_member(json, summary.held);
     json.member_or_null("swap_cache_kb", summary.swap_cache.available ? summary.swap_cache.kb : -1);
     json.member_or_null("not_held_kb", summary.not_held.available ? summary.not_held.kb : -1);
+    remainder_members(json, summary);
     zswap_member(json, summary.zswap);
     zram_member(json, summary.zram);
     pressure_member(json, summary.pressure);

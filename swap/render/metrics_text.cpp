@@ -2,6 +2,7 @@
 
 #include <climits>
 
+#include "swap/render/shm_text.h"
 #include "sys/display_text.h"
 #include "sys/line_format.h"
 
@@ -187,4 +188,12 @@ void render_activity_metrics(std::string& out, const std::vector<ProcessCounterR
                        ? format_line("%.6f", static_cast<double>(s.line->total_us) / 1e6)
                        : std::string();
         });
+}
+
+void render_shm_metrics(std::string& out, const SysvShm& shm, int top_n) {
+    append_family(out, "pagelore_sysv_shm_swap_bytes",
+                  "Swap held by one SysV shared memory segment, for the largest only.");
+    for (const SysvSegment* s : shown_segments(shm, top_n))
+        append_format(out, "pagelore_sysv_shm_swap_bytes{key=\"%s\",shmid=\"%ld\"} %lld\n",
+                      sysv_key_text(s->key).c_str(), s->shmid, kb_to_bytes(s->swap_kb));
 }

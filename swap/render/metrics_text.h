@@ -9,6 +9,7 @@
 
 #include "swap/model/activity_view.h"
 #include "swap/model/console_view.h"
+#include "swap/model/sysv_segment.h"
 
 // name as a label value, without the surrounding quotes: backslash, double quote and newline
 // escaped as the format wants; other control bytes (C0, DEL, C1) and bytes that are not part
@@ -44,3 +45,8 @@ void render_group_metrics(std::string& out, const ConsoleView& view);
 // memory.pressure totals) per cgroup.
 void render_activity_metrics(std::string& out, const std::vector<ProcessCounterRow>& processes,
                              const std::vector<CgroupCounterRow>& cgroups);
+
+// pagelore_sysv_shm_swap_bytes with its HELP and TYPE lines and a series for each of the first
+// top_n segments holding swap, labelled by key (as ipcs shows it) and shmid; without the table
+// (shm unavailable) the family has no series.
+void render_shm_metrics(std::string& out, const SysvShm& shm, int top_n);

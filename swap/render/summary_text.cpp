@@ -86,6 +86,28 @@ void append_device_lines(std::string& out, const SummaryDevices& devices) {
                       d.size_kb, d.used_kb, d.priority);
 }
 
+// The parts of the remainder, each under it.
+void append_remainder_lines(std::string& out, const SwapSummary& s) {
+    if (s.sysv.available)
+        append_format(out, "  SysV shared memory: %ld kB in %zu segments\n", s.sysv.kb,
+                      s.sysv.segments);
+    else
+        append_format(out, "  SysV shared memory: %s\n", unavailable);
+    const SummaryCharged& c = s.charged;
+    if (!c.available) {
+        append_format(out, "  charged to cgroups without a holder: %s\n", unavailable);
+    } else {
+        std::string named;
+        for (const ChargedCgroup& g : c.largest)
+            named += (named.empty() ? " (" : ", ") + mask_control_bytes(g.path) +
+                     format_line(" %ld kB", g.kb);
+        if (!named.empty()) named += ")";
+        append_format(out, "  charged to cgroups without a holder: %ld kB in %zu cgroups%s\n", c.kb,
+                      c.cgroups, named.c_str());
+    }
+    append_kb_line(out, "  other: tmpfs, memfd, pages in flight", s.other, "");
+}
+
 }  // namespace
 
 void format_summary(std::string& out, const SwapSummary& s) {
@@ -97,6 +119,7 @@ void format_summary(std::string& out, const SwapSummary& s) {
                    " (pages both in memory and in swap, also counted above and below)");
     append_kb_line(out, "not held by any process", s.not_held,
                    " (shared memory, tmpfs, pages on their way in or out)");
+    append_remainder_lines(out, s);
     append_zswap_line(out, s.zswap);
     append_zram_line(out, s.zram);
     append_pressure_line(out, s.pressure);

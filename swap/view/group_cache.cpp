@@ -42,7 +42,7 @@ std::string group_cache_path(GroupKey key) {
 std::string group_cache_text(const std::vector<SwapGroup>& groups) {
     std::string text;
     for (const SwapGroup& g : groups) {
-        if (g.processes == 0) continue;
+        if (g.processes == 0 && g.charged_kb <= 0) continue;
         append_format(text, "%ld ", g.held_kb);
         for (char c : g.key) {
             if (c == '\\')

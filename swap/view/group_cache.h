@@ -14,7 +14,8 @@
 // "$HOME/.cache/quarry/pagelore.cgroup.cache" or "/tmp/pagelore.user.cache".
 std::string group_cache_path(GroupKey key);
 
-// One "%ld KEY" line per group that holds processes (0 kB too, as a proportional group may):
+// One "%ld KEY" line per group that holds processes (0 kB too, as a proportional group may)
+// or is charged with swap without them (a cgroup's row of held 0, followed like any other):
 // its held kB, one blank, then the key with '\' written as "\\", a newline as "\n" and a NUL
 // byte (the vanished key) as "\0", so that any key fits on one line.
 std::string group_cache_text(const std::vector<SwapGroup>& groups);
@@ -26,7 +27,7 @@ std::vector<SwapGroup> parse_group_cache(std::string_view text);
 // The groups of the cache at path; none when it is missing, unreadable or may not be used.
 std::vector<SwapGroup> read_group_cache(const std::string& path);
 
-// Replaces the cache at path with the groups that hold processes, in the given order. False with
-// error set when it is refused or cannot be written; it then stays as it was.
+// Replaces the cache at path with the groups group_cache_text writes, in the given order. False
+// with error set when it is refused or cannot be written; it then stays as it was.
 bool save_group_cache(const std::string& path, const std::vector<SwapGroup>& groups,
                       std::string& error);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "swap/read/cgroup_tree.h"
 #include "swap/view/report.h"
 #include "sys/decimal.h"
 
@@ -10,16 +11,18 @@ void rank_groups(std::vector<SwapGroup>& groups) {
     std::sort(groups.begin(), groups.end(), [](const SwapGroup& a, const SwapGroup& b) {
         const bool a_gone = a.mark == GroupMark::gone, b_gone = b.mark == GroupMark::gone;
         if (a_gone != b_gone) return b_gone;
-        const long a_kb = a_gone ? a.prev_kb : a.held_kb, b_kb = b_gone ? b.prev_kb : b.held_kb;
+        const long a_kb = a_gone ? a.prev_kb : std::max(a.held_kb, a.charged_kb);
+        const long b_kb = b_gone ? b.prev_kb : std::max(b.held_kb, b.charged_kb);
         if (a_kb != b_kb) return a_kb > b_kb;
         return a.key < b.key;
     });
 }
 
-std::vector<SwapGroup> group_holders(const std::vector<SwapEntry>& entries, GroupKey key,
-                                     const HostRoots& roots) {
-    const bool unified = key == GroupKey::cgroup && cgroup_unified(roots);
-    std::vector<std::string> keys = read_group_keys(entries, key, roots, unified);
+namespace {
+
+// The holders summed under the keys read for them, in the order first met.
+std::vector<SwapGroup> sum_groups(const std::vector<SwapEntry>& entries,
+                                  std::vector<std::string>& keys) {
     std::vector<SwapGroup> groups;
     std::unordered_map<std::string, std::size_t> index;
     for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -33,11 +36,68 @@ std::vector<SwapGroup> group_holders(const std::vector<SwapEntry>& entries, Grou
         ++g.processes;
         if (entries[i].pss_kb < 0) ++g.not_proportional;
     }
-    if (key == GroupKey::cgroup) {
-        const CgroupMount mount = cgroup_mount(roots, unified);
-        for (SwapGroup& g : groups)
-            if (g.key != vanished_key) g.charged_kb = cgroup_charged_kb(mount, g.key);
+    return groups;
+}
+
+// A cgroup the walk did not list, below one charged with nothing: charged with nothing too.
+// -1 where no such cgroup is above it (one made since, or a path the mount does not hold).
+long charge_below_empty(const CgroupTree& tree,
+                        const std::unordered_map<std::string, std::size_t>& listed,
+                        std::string path) {
+    // A path from another cgroup namespace ("/../x") is no cgroup of the mount's.
+    const std::string up = "/..";
+    for (std::size_t at = path.find(up); at != std::string::npos; at = path.find(up, at + 1))
+        if (at + 3 == path.size() || path[at + 3] == '/') return -1;
+    while (path.size() > 1 && path[0] == '/') {
+        path.erase(std::max<std::size_t>(path.rfind('/'), 1));
+        auto it = listed.find(path);
+        if (it != listed.end()) return tree.whole_kb[it->second] == 0 ? 0 : -1;
     }
+    return -1;
+}
+
+}  // namespace
+
+std::vector<SwapGroup> group_cgroups(const std::vector<SwapEntry>& entries, const HostRoots& roots,
+                                     bool& walked) {
+    const bool unified = cgroup_unified(roots);
+    const CgroupTree tree = walk_cgroup_tree(cgroup_mount(roots, unified));
+    walked = tree.listed;
+    std::vector<std::string> keys = read_group_keys(entries, GroupKey::cgroup, roots, unified,
+                                                    CgroupMembership::cheaper, &tree);
+    std::vector<SwapGroup> groups = sum_groups(entries, keys);
+    std::unordered_map<std::string, std::size_t> listed;
+    for (std::size_t i = 0; i < tree.paths.size(); ++i) listed.emplace(tree.paths[i], i);
+    std::vector<bool> taken(tree.paths.size());
+    for (SwapGroup& g : groups) {
+        auto it = listed.find(g.key);
+        if (it != listed.end()) {
+            g.charged_kb = tree.own_kb[it->second];
+            taken[it->second] = true;
+        } else if (g.key != vanished_key) {
+            g.charged_kb = charge_below_empty(tree, listed, g.key);
+        }
+    }
+    // What is left is charged with no process of ours holding swap in it.
+    for (std::size_t i = 0; i < tree.paths.size(); ++i) {
+        if (tree.own_kb[i] <= 0 || taken[i]) continue;
+        SwapGroup g;
+        g.key = tree.paths[i];
+        g.charged_kb = tree.own_kb[i];
+        groups.push_back(std::move(g));
+    }
+    rank_groups(groups);
+    return groups;
+}
+
+std::vector<SwapGroup> group_holders(const std::vector<SwapEntry>& entries, GroupKey key,
+                                     const HostRoots& roots) {
+    if (key == GroupKey::cgroup) {
+        bool walked = false;
+        return group_cgroups(entries, roots, walked);
+    }
+    std::vector<std::string> keys = read_group_keys(entries, key, roots, false);
+    std::vector<SwapGroup> groups = sum_groups(entries, keys);
     rank_groups(groups);
     return groups;
 }

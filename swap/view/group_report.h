@@ -23,14 +23,21 @@ struct SwapGroup {
     std::size_t not_proportional = 0;
 };
 
-// Sorts by held_kb, largest first, ties by key (bytewise); gone groups after all the others,
-// by their last run's kB, largest first.
+// Sorts by the larger of held_kb and charged_kb, largest first, ties by key (bytewise); gone
+// groups after all the others, by their last run's kB, largest first.
 void rank_groups(std::vector<SwapGroup>& groups);
 
 // The groups of entries (summing each entry's swap_kb as it stands) under the keys read for
-// them, with the charge of each cgroup; ranked. key must not be GroupKey::process.
+// them, ranked; for cgroups, group_cgroups. key must not be GroupKey::process.
 std::vector<SwapGroup> group_holders(const std::vector<SwapEntry>& entries, GroupKey key,
                                      const HostRoots& roots);
+
+// The cgroups of entries' holders with the hierarchy walked once (see walk_cgroup_tree): each
+// holder's cgroup with its own charge, and every cgroup charged with swap that none of them is
+// in, with held 0 and no processes; ranked. walked is false when the hierarchy could not be
+// listed, so that no charge is known.
+std::vector<SwapGroup> group_cgroups(const std::vector<SwapEntry>& entries, const HostRoots& roots,
+                                     bool& walked);
 
 // Sets prev_kb and mark of every group from previous (the last run's groups, by key), and
 // adds each group of previous that is missing now with held 0 and the mark gone; ranks again.

@@ -6,6 +6,9 @@
 
 #include "swap/read/host_swap_files.h"
 #include "swap/read/swap_pss.h"
+#include "swap/read/sysv_shm.h"
+#include "swap/view/group_report.h"
+#include "sys/decimal.h"
 #include "sys/directory.h"
 #include "sys/fd_io.h"
 #include "sys/starts_with.h"
@@ -79,6 +82,31 @@ void read_zram(const std::string& sys_root, SummaryZram& zram) {
             read_text(block + "/" + d.name + "/mm_stat", text) && parse_mm_stat(text, d.stat);
 }
 
+// The cgroups charged with swap that no holder is in, the largest first.
+void read_charged_cgroups(const HolderScan& scan, const HostRoots& roots, SummaryCharged& charged) {
+    bool walked = false;
+    const std::vector<SwapGroup> groups = group_cgroups(scan.entries, roots, walked);
+    charged.available = walked;
+    for (const SwapGroup& g : groups) {
+        if (g.processes > 0 || g.charged_kb <= 0) continue;
+        charged.kb = add_saturating(charged.kb, g.charged_kb);
+        ++charged.cgroups;
+        if (charged.largest.size() < summary_charged_named)
+            charged.largest.push_back({g.key, g.charged_kb});
+    }
+}
+
+// Each part takes what it can of what the parts before it left of the remainder.
+void split_remainder(SwapSummary& s) {
+    if (!s.not_held.available) return;
+    long left = s.not_held.kb;
+    for (long* part : {&s.sysv.kb, &s.charged.kb}) {
+        *part = std::min(*part, left);
+        left -= *part;
+    }
+    s.other = {true, left};
+}
+
 }  // namespace
 
 void read_swap_summary(const HolderScan& scan, const HostRoots& roots, SwapSummary& s) {
@@ -90,6 +118,11 @@ void read_swap_summary(const HolderScan& scan, const HostRoots& roots, SwapSumma
     read_zswap_state(sys_root, read_meminfo_fields(proc_root, s), s.zswap);
     if (s.swap_space.available)
         s.not_held = {true, std::max(0L, s.swap_space.used_kb - s.held.proportional_kb)};
+    const SysvShm shm = read_sysv_shm(roots);
+    s.sysv.available = shm.available;
+    s.sysv.kb = sysv_swap_kb(shm.segments, s.sysv.segments);
+    read_charged_cgroups(scan, roots, s.charged);
+    split_remainder(s);
     read_zram(sys_root, s.zram);
     std::string text;
     if (read_text(proc_root + "/pressure/memory", text)) {

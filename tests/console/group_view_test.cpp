@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "console/console.h"
+#include "console/metrics_command.h"
 #include "tests/support/proc_fixture.h"
 #include "tests/support/run_process.h"
 
@@ -78,7 +79,7 @@ std::string memory_stat(long swap_bytes, long total_swap_bytes) {
 
 void add_v1_charges(Host& host) {
     write_text_file(host.cgroup / "memory/system.slice/postgresql.service/memory.stat",
-                    memory_stat(0, 6291456));
+                    memory_stat(6291456, 6291456));
     write_text_file(host.cgroup / "memory/user.slice/user-1000.slice/session-2.scope/memory.stat",
                     memory_stat(2560000, 2560000));
 }
@@ -177,7 +178,9 @@ TEST(GroupView, ChargesOnlyWhereTheMountHoldsThePath) {
               "total swap in use by processes: 500 kB (2 processes using swap)\n"
               "   held kB  processes  charged kB  cgroup\n"
               "       300          1           4  /system.slice/a.service\n"
-              "       200          1           -  /user.slice\n");
+              "       200          1           -  /user.slice\n"
+              // The mount's own user.slice, below its root, is another cgroup.
+              "         0          0           8  /system.slice/user.slice\n");
 }
 
 TEST(GroupView, UserAndNameViewsAndTopN) {
@@ -380,7 +383,8 @@ TEST(GroupView, TrendComparesWithTheLastRunOfTheSameKey) {
               "100 /user.slice/evil\x1b[31m\n"
               "50 \\0\n");
 
-    // postgres grows, nginx.service shrinks, the session's process ends, a new service starts.
+    // postgres grows, nginx.service shrinks, the session's process ends (its charge stays: the
+    // row keeps its charge and shows what it no longer holds), a new service starts.
     host.proc.add_holder("101", "postgres", "4000", 0, v2_line("/system.slice/postgresql.service"));
     host.proc.add_holder("103", "web worker", "1500", 65534,
                          v2_line("/system.slice/nginx.service"));
@@ -393,11 +397,24 @@ TEST(GroupView, TrendComparesWithTheLastRunOfTheSameKey) {
               "   held kB  processes  charged kB  change          cgroup\n"
               "      6000          2        6144  \xE2\x96\xB2 +1000 kB      "
               "/system.slice/postgresql.service\n"
+              "         0          0        2500  \xE2\x96\xBC -2500 kB      "
+              "/user.slice/user-1000.slice/session-2.scope\n"
               "      1500          1           -  \xE2\x96\xBC -1000 kB      "
               "/system.slice/nginx.service\n"
               "       800          1           -  new             /system.slice/redis.service\n"
               "       100          1           -  =               /user.slice/evil?[31m\n"
-              "        50          1           -  =               ?\n"
+              "        50          1           -  =               ?\n");
+    // Then the cgroup is removed with its charge.
+    ASSERT_EQ(std::remove((host.cgroup / "user.slice/user-1000.slice/session-2.scope/"
+                                         "memory.swap.current")
+                              .c_str()),
+              0);
+    RunResult gone = host.run({"--by", "cgroup", "--trend", "-n", "1"});
+    EXPECT_EQ(gone.output,
+              "total swap in use by processes: 8450 kB (6 processes using swap)\n"
+              "   held kB  processes  charged kB  change          cgroup\n"
+              "      6000          2        6144  =               "
+              "/system.slice/postgresql.service\n"
               "         0          0           -  gone            "
               "/user.slice/user-1000.slice/session-2.scope\n");
     // Gone once: the next run no longer knows the group.
@@ -471,4 +488,67 @@ TEST(GroupViewBinary, ByErrorsNameTheKeys) {
         run_process({pagelore_binary(), "--logic", "run", "--by", "user", "-n", "1"});
     EXPECT_EQ(ok.status, 0) << ok.err;
     EXPECT_NE(ok.out.find("\n   held kB  processes  user\n"), std::string::npos) << ok.out;
+}
+
+// Every charged cgroup is a row, with its own charge only: a v1 parent's total_swap and a v2
+// parent's memory.swap.current count its child's too, which the child's row already shows. A
+// cgroup without a holder ranks by its charge; one removed between the listing and the read
+// (its directory left, its file gone) is no row.
+TEST(GroupView, EveryChargedCgroupOnceWithItsOwnCharge) {
+    struct Case {
+        const char* kind;
+        std::string line;
+        void (*charges)(Host&);
+    } cases[] = {
+        {"v1", "4:memory:/app\n",
+         [](Host& host) {
+             write_text_file(host.cgroup / "memory/app/memory.stat",
+                             memory_stat(300 * 1024, 708 * 1024));
+             write_text_file(host.cgroup / "memory/app/child/memory.stat",
+                             memory_stat(408 * 1024, 408 * 1024));
+             write_text_file(host.cgroup / "memory/shm-only/memory.stat",
+                             memory_stat(34276 * 1024, 34276 * 1024));
+             write_text_file(host.cgroup / "memory/idle/memory.stat", memory_stat(0, 0));
+             ASSERT_EQ(mkdir((host.cgroup / "memory/removed").c_str(), 0755), 0);
+         }},
+        {"v2", "0::/app\n",
+         [](Host& host) {
+             write_text_file(host.cgroup / "cgroup.controllers", "memory\n");
+             write_text_file(host.cgroup / "app/memory.swap.current", "725000\n");
+             write_text_file(host.cgroup / "app/child/memory.swap.current", "417792\n");
+             write_text_file(host.cgroup / "shm-only/memory.swap.current", "35098624\n");
+             write_text_file(host.cgroup / "idle/memory.swap.current", "0\n");
+             ASSERT_EQ(mkdir((host.cgroup / "removed").c_str(), 0755), 0);
+             // Its child's charge is no more than what was read of it: never below 0.
+             write_text_file(host.cgroup / "removed/late/memory.swap.current", "4096\n");
+         }},
+    };
+    for (const Case& c : cases) {
+        Host host;
+        host.proc.add_holder("1", "app", "200", 0, c.line);
+        // Below a cgroup charged with nothing, nothing is charged: not listed, yet known.
+        host.proc.add_holder("2", "idle", "100", 0,
+                             c.line.substr(0, c.line.rfind(':') + 1) + "/idle/inner\n");
+        c.charges(host);
+        RunResult r = host.run({"--by", "cgroup"});
+        std::string late = c.kind == std::string("v2") ? "         0          0           4  "
+                                                         "/removed/late\n"
+                                                       : "";
+        EXPECT_EQ(r.output,
+                  "total swap in use by processes: 300 kB (2 processes using swap)\n"
+                  "   held kB  processes  charged kB  cgroup\n"
+                  "         0          0       34276  /shm-only\n"
+                  "         0          0         408  /app/child\n"
+                  "       200          1         300  /app\n"
+                  "       100          1           0  /idle/inner\n" +
+                      late)
+            << c.kind;
+        ScopedEnv env("HOME", host.home.path.c_str());
+        RunResult metrics = run_metrics_on({}, host.roots());
+        for (const char* series : {"pagelore_cgroup_swap_charged_bytes{cgroup=\"/app\"} 307200\n",
+                                   "pagelore_cgroup_swap_charged_bytes{cgroup=\"/app/child\"} "
+                                   "417792\n",
+                                   "pagelore_cgroup_swap_bytes{cgroup=\"/shm-only\"} 0\n"})
+            EXPECT_NE(metrics.output.find(series), std::string::npos) << metrics.output;
+    }
 }

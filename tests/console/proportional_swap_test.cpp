@@ -151,6 +151,16 @@ const std::string pressure_text =
     "some avg10=0.12 avg60=0.50 avg300=1.75 total=123456\n"
     "full avg10=0.00 avg60=0.10 avg300=0.95 total=65432\n";
 
+// Segments of 4000 and 1000 kB in swap, one with none, and a key too large for an int.
+const std::string sysv_shm_text =
+    "       key      shmid perms       size  cpid  lpid nattch   uid   gid  cuid  cgid  atime  "
+    "dtime  ctime     rss     swap\n"
+    "         0         7  1600    8388608   300   300      0     0     0     0     0  0  0  0  "
+    "4194304  4096000\n"
+    "1234567890123456789   8   600    8388608   301   301      2     0     0     0     0  0  0  0  "
+    "0  1024000\n"
+    "-5         9   600       4096   302   302      0     0     0     0     0  0  0  0  4096  0\n";
+
 // The sharing processes (all rollups readable) on a host with every file of the summary.
 struct SummaryHost {
     ProcTree tree;
@@ -171,16 +181,42 @@ struct SummaryHost {
         write_text_file(sys / "block/zram2/disksize", "0\n");           // not set up
         write_text_file(sys / "block/zram2/mm_stat", "0 0 0 0 0 0 0\n");
         write_text_file(sys / "block/vda/size", "0\n");
+        tree.add_file("sysvipc/shm", sysv_shm_text);
+        // A parent whose own charge is what its child leaves of it, and four more: three named.
+        tree.add_file("cgroup/cgroup.controllers", "memory\n");
+        tree.add_file("cgroup/tmp.mount/memory.swap.current", "153600000\n");
+        tree.add_file("cgroup/tmp.mount/inner/memory.swap.current", "51200000\n");
+        tree.add_file("cgroup/b/memory.swap.current", "20480000\n");
+        tree.add_file("cgroup/c/memory.swap.current", "3072000\n");
+        tree.add_file("cgroup/d/memory.swap.current", "1024000\n");
     }
     std::string sys_root = sys.path;
     RunResult summary() { return run_summary_on({}, roots_at(tree.root(), sys_root)); }
 };
 
+// The remainder's line and its parts, each a number in kB or "not available" (empty).
+std::string remainder_lines(const std::string& not_held, const std::string& sysv,
+                            const std::string& charged, const std::string& other) {
+    auto kb = [](const std::string& n) { return n.empty() ? "not available" : n + " kB"; };
+    return "not held by any process: " +
+           (not_held.empty()
+                ? "not available\n"
+                : not_held + " kB (shared memory, tmpfs, pages on their way in or out)\n") +
+           "  SysV shared memory: " +
+           (sysv.empty() ? "not available" : sysv + " kB in 2 segments") +
+           "\n  charged to cgroups without a holder: " +
+           (charged.empty() ? "not available"
+                            : charged +
+                                  " kB in 5 cgroups (/tmp.mount 100000 kB, /tmp.mount/inner 50000 "
+                                  "kB, /b 20000 kB)") +
+           "\n  other: tmpfs, memfd, pages in flight: " + kb(other) + "\n";
+}
+
 const std::string full_summary[] = {
     "swap space: 8388604 kB, used 236528 kB (2.8%)\n",
     "held by processes: 21900 kB in 6 processes, proportional 10500 kB\n",
     "swap cache: 1024 kB (pages both in memory and in swap, also counted above and below)\n",
-    "not held by any process: 226028 kB (shared memory, tmpfs, pages on their way in or out)\n",
+    remainder_lines("226028", "5000", "174000", "47028"),
     "zswap: 8192 kB stored, 2048 kB compressed\n",
     "zram: zram0 200000 kB original, 50000 kB compressed; zram5 not available; zram10 0 kB "
     "original, 0 kB compressed\n",
@@ -234,7 +270,7 @@ TEST(Summary, MissingFilesGiveTheirNotAvailableForms) {
          [](SummaryHost& f) { unlink((f.tree.dir / "meminfo").c_str()); },
          {{0, "swap space: not available\n"},
           {2, "swap cache: not available\n"},
-          {3, "not held by any process: not available\n"},
+          {3, remainder_lines("", "5000", "174000", "")},
           {4, "zswap: on, sizes not available\n"}}},
         {"neither meminfo nor the zswap parameter",
          [](SummaryHost& f) {
@@ -243,13 +279,13 @@ TEST(Summary, MissingFilesGiveTheirNotAvailableForms) {
          },
          {{0, "swap space: not available\n"},
           {2, "swap cache: not available\n"},
-          {3, "not held by any process: not available\n"},
+          {3, remainder_lines("", "5000", "174000", "")},
           {4, "zswap: not available\n"}}},
         {"meminfo without zswap, swap cache or swap free",
          [](SummaryHost& f) { f.tree.add_file("meminfo", "SwapTotal: 100 kB\n"); },
          {{0, "swap space: not available\n"},
           {2, "swap cache: not available\n"},
-          {3, "not held by any process: not available\n"},
+          {3, remainder_lines("", "5000", "174000", "")},
           {4, "zswap: on, sizes not available\n"}}},
         {"no swap at all, zswap turned off",
          [](SummaryHost& f) {
@@ -263,9 +299,7 @@ TEST(Summary, MissingFilesGiveTheirNotAvailableForms) {
           {2,
            "swap cache: 0 kB (pages both in memory and in swap, also counted above and "
            "below)\n"},
-          {3,
-           "not held by any process: 0 kB (shared memory, tmpfs, pages on their way in or "
-           "out)\n"},
+          {3, remainder_lines("0", "0", "0", "0")},
           {4, "zswap: off\n"},
           {7, "device: none\n"}}},
         // Turned off, zswap keeps what it stored until the pages are read back or freed.
@@ -322,6 +356,31 @@ TEST(Summary, MissingFilesGiveTheirNotAvailableForms) {
         {"pressure that does not parse",
          [](SummaryHost& f) { f.tree.add_file("pressure/memory", "some avg10=x\n"); },
          {{6, "memory pressure: not available\n"}}},
+        // SysV segments first, then the cgroups' charge, each as far as the remainder goes.
+        {"a remainder smaller than its parts",
+         [](SummaryHost& f) {
+             f.tree.add_file("meminfo",
+                             "SwapCached: 0 kB\nSwapTotal: 8388604 kB\n"
+                             "SwapFree: 8278104 kB\nZswap: 2048 kB\nZswapped: 8192 kB\n");
+         },
+         {{0, "swap space: 8388604 kB, used 110500 kB (1.3%)\n"},
+          {2,
+           "swap cache: 0 kB (pages both in memory and in swap, also counted above and below)\n"},
+          {3, remainder_lines("100000", "5000", "95000", "0")}}},
+        {"no /proc/sysvipc/shm",
+         [](SummaryHost& f) { unlink((f.tree.dir / "sysvipc/shm").c_str()); },
+         {{3, remainder_lines("226028", "", "174000", "52028")}}},
+        {"a kernel without the swap column",
+         [](SummaryHost& f) {
+             f.tree.add_file("sysvipc/shm",
+                             "       key      shmid perms size  cpid  lpid nattch   uid   gid  "
+                             "cuid  cgid atime dtime ctime rss\n"
+                             "0 7 1600 8388608 300 300 0 0 0 0 0 0 0 0 4194304\n");
+         },
+         {{3, remainder_lines("226028", "", "174000", "52028")}}},
+        {"no cgroup file system",
+         [](SummaryHost& f) { std::filesystem::remove_all(f.tree.dir / "cgroup"); },
+         {{3, remainder_lines("226028", "5000", "", "221028")}}},
         {"no /proc/swaps",
          [](SummaryHost& f) { unlink((f.tree.dir / "swaps").c_str()); },
          {{7, "device: not available\n"}}},

@@ -18,6 +18,17 @@
 
 namespace {
 
+// Two segments in swap, one that is not: 2000 kB in 2 segments.
+const std::string sysv_shm_text =
+    "       key      shmid perms                  size  cpid  lpid nattch   uid   gid  cuid  "
+    "cgid      atime      dtime      ctime                   rss                  swap\n"
+    "         0          1  1600              1048576    10    10      0     0     0     0     "
+    "0          0          0          0                  4096               1024000\n"
+    "  12345678          2   600              2097152    11    11      1     0     0     0     "
+    "0          0          0          0               1048576               1024000\n"
+    "        -1          3   600                 4096    12    12      0     0     0     0     "
+    "0          0          0          0                  4096                     0\n";
+
 // A host with every file the summary reads, and a swap area whose path is no text at all.
 struct SummaryJsonHost {
     ProcTree tree;
@@ -44,6 +55,10 @@ struct SummaryJsonHost {
         write_text_file(sys / "block/zram0/mm_stat", "204800000 51200000 52000000 0 0 0 0\n");
         write_text_file(sys / "block/zram1/disksize", "0\n");     // not set up
         write_text_file(sys / "block/zram2/disksize", "4096\n");  // no mm_stat
+        tree.add_file("sysvipc/shm", sysv_shm_text);
+        tree.add_file("cgroup/cgroup.controllers", "memory\n");
+        tree.add_file("cgroup/tmp.mount/memory.swap.current", "20480000\n");
+        tree.add_file("cgroup/tmp.mount/user.slice/memory.swap.current", "1024000\n");
     }
     void zswap_enabled(const char* text) {
         write_text_file(sys / "module/zswap/parameters/enabled", text);
@@ -120,6 +135,23 @@ std::vector<std::string> json_numbers(const JsonValue& doc) {
     add("held by processes", held->get("proportional_kb"));
     add("swap cache", doc.get("swap_cache_kb"));
     add("not held by any process", doc.get("not_held_kb"));
+    const JsonValue* sysv = doc.get("sysv_shm");
+    if (sysv->is_null()) {
+        add("  SysV shared memory", sysv);
+    } else {
+        add("  SysV shared memory", sysv->get("kb"));
+        add("  SysV shared memory", sysv->get("segments"));
+    }
+    const JsonValue* charged = doc.get("charged_without_holder");
+    if (charged->is_null()) {
+        add("  charged to cgroups without a holder", charged);
+    } else {
+        add("  charged to cgroups without a holder", charged->get("kb"));
+        add("  charged to cgroups without a holder", charged->get("cgroups"));
+        for (const JsonValue& g : charged->get("largest")->items)
+            add("  charged to cgroups without a holder", g.get("charged_kb"));
+    }
+    add("  other", doc.get("other_kb"));
     const JsonValue* zswap = doc.get("zswap");
     if (zswap->is_null()) {
         add("zswap", zswap);

@@ -21,7 +21,7 @@ pagelore --theme =|THEMES
 pagelore --theme = so|solarized-dark solarized-light
 pagelore --render-mode ''|dirty immediate prerender retained
 pagelore --render-mode = re|retained
-pagelore --logic ''|activity history metrics mock record run selftest summary
+pagelore --logic ''|activity history metrics mock record run selftest shm summary
 pagelore --logging ''|a.csv logs
 pagelore --screenshot ''|b.png logs
 pagelore --logic metrics --textfile ''|logs
@@ -40,6 +40,7 @@ pagelore --logic record --|--db --json --keep --max-mb
 pagelore --logic history --s|--since --svg
 pagelore --logic history --by u|user
 pagelore --logic history --svg ''|logs
+pagelore --logic shm -|--json -n
 pagelore --logic mock -|
 pagelore --geometry ''|
 pagelore --p|--prerender

@@ -56,6 +56,7 @@ Commands|--logic summary|0|--logic summary
 Commands|--logic activity|0|--logic activity --interval 0.1
 Commands|--logic record|0|--logic record --db h.sqlite3
 Commands|--logic history|1|--logic history --db none.sqlite3
+Commands|--logic shm|0|--logic shm
 metrics|-n|0|--logic metrics -n 3
 metrics|--textfile|0|--logic metrics --textfile .
 metrics|--pss|0|--logic metrics --pss

@@ -6,11 +6,14 @@
 #include "swap/read/host_roots.h"
 #include "tests/support/temp_dir.h"
 
-// The host's trees with the process table (and /sys) at fixture paths.
+// The host's trees with the process table (and /sys) at fixture paths. The cgroup file system is
+// the process table's "cgroup" directory, there only once a test makes it, so that no cgroup
+// of the host shows in a fixture's views.
 inline HostRoots roots_at(const std::string& proc, const std::string& sys = "/sys") {
     HostRoots roots;
     roots.proc = proc;
     roots.sys = sys;
+    roots.cgroup = proc + "/cgroup";
     return roots;
 }
 

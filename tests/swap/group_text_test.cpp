@@ -58,11 +58,12 @@ TEST(CgroupText, ChargesAreBytesAsWholeKb) {
         {"max\n", false, false, 0},
         {"-4096\n", false, false, 0},
         {"99999999999999999999999\n", false, true, 9223372036854775807L / 1024},
-        {"cache 1\nswap 4096\ntotal_swap 8192\n", true, true, 8},
-        {"total_swapcached 4096\ntotal_swap 2048\ntotal_swap 4096\n", true, true, 2},
-        {"swap 4096\n", true, false, 0},
-        {"total_swap x\ntotal_swap 1024", true, true, 1},
-        {"total_swap\n", true, false, 0},
+        // v1: the cgroup's own "swap", never its children's "total_swap".
+        {"cache 1\nswap 4096\ntotal_swap 8192\n", true, true, 4},
+        {"swapcached 4096\nswap 2048\nswap 4096\n", true, true, 2},
+        {"total_swap 4096\n", true, false, 0},
+        {"swap x\nswap 1024", true, true, 1},
+        {"swap\n", true, false, 0},
     };
     for (const Case& c : cases) {
         long kb = -7;
