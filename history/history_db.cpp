@@ -36,6 +36,63 @@ const char* const migrations[history_schema_version] = {
     " by TEXT NOT NULL CHECK (by IN ('cgroup', 'user', 'name')),"
     " key TEXT, kb INTEGER NOT NULL, processes INTEGER NOT NULL);"
     "CREATE INDEX group_sum_sample ON group_sum(sample, by);",
+    // 2: each name, user and cgroup once, in group_key (an empty key: gone before it could
+    // be read), and each process once with the name, user and cgroup it had, in process (one
+    // that changed them has a row for each); a holder row is its sample, its process and its
+    // kB, a group row its sample, its key's id and its sums, both keyed by their sample so
+    // that they need no index of their own. A day takes about a fifth of the bytes of layout
+    // 1, so that the size cap holds the days kept. last_taken is the latest time of a sample
+    // that had the key or process, so that those no sample left has go with the retention.
+    // The ids are not declared as references: the check of each deleted key would read
+    // every row.
+    "CREATE TABLE group_key ("
+    " id INTEGER PRIMARY KEY,"
+    " by TEXT NOT NULL CHECK (by IN ('cgroup', 'user', 'name')),"
+    " key TEXT NOT NULL,"
+    " last_taken INTEGER NOT NULL,"
+    " UNIQUE (by, key));"
+    "INSERT INTO group_key (by, key, last_taken)"
+    " SELECT k.by, k.key, max(s.taken) FROM ("
+    "  SELECT sample, 'name' AS by, name AS key FROM holder"
+    "  UNION ALL SELECT sample, 'user', ifnull(user, '') FROM holder"
+    "  UNION ALL SELECT sample, 'cgroup', ifnull(cgroup, '') FROM holder"
+    "  UNION ALL SELECT sample, by, ifnull(key, '') FROM group_sum) k"
+    " JOIN sample s ON s.id = k.sample GROUP BY k.by, k.key;"
+    "CREATE TABLE process ("
+    " id INTEGER PRIMARY KEY,"
+    " boot TEXT NOT NULL, pid INTEGER NOT NULL, start_time INTEGER NOT NULL,"
+    " name INTEGER NOT NULL, user INTEGER NOT NULL, cgroup INTEGER NOT NULL,"
+    " last_taken INTEGER NOT NULL,"
+    " UNIQUE (boot, pid, start_time, name, user, cgroup));"
+    "ALTER TABLE holder RENAME TO holder_1;"
+    "CREATE TEMP VIEW holder_keys AS SELECT h.sample, ifnull(s.boot, '') AS boot, h.pid,"
+    "  h.start_time, n.id AS name, u.id AS user, c.id AS cgroup, h.kb, s.taken"
+    " FROM holder_1 h JOIN sample s ON s.id = h.sample"
+    " JOIN group_key n ON n.by = 'name' AND n.key = h.name"
+    " JOIN group_key u ON u.by = 'user' AND u.key = ifnull(h.user, '')"
+    " JOIN group_key c ON c.by = 'cgroup' AND c.key = ifnull(h.cgroup, '');"
+    "INSERT INTO process (boot, pid, start_time, name, user, cgroup, last_taken)"
+    " SELECT boot, pid, start_time, name, user, cgroup, max(taken) FROM holder_keys"
+    " GROUP BY boot, pid, start_time, name, user, cgroup;"
+    "CREATE TABLE holder ("
+    " sample INTEGER NOT NULL REFERENCES sample(id) ON DELETE CASCADE,"
+    " process INTEGER NOT NULL, kb INTEGER NOT NULL,"
+    " PRIMARY KEY (sample, process)) WITHOUT ROWID;"
+    "INSERT INTO holder SELECT h.sample, p.id, h.kb FROM holder_keys h"
+    " JOIN process p ON p.boot = h.boot AND p.pid = h.pid AND p.start_time = h.start_time"
+    "  AND p.name = h.name AND p.user = h.user AND p.cgroup = h.cgroup"
+    " ORDER BY h.sample, p.id;"
+    "DROP VIEW holder_keys;"
+    "DROP TABLE holder_1;"
+    "ALTER TABLE group_sum RENAME TO group_sum_1;"
+    "CREATE TABLE group_sum ("
+    " sample INTEGER NOT NULL REFERENCES sample(id) ON DELETE CASCADE,"
+    " key INTEGER NOT NULL, kb INTEGER NOT NULL, processes INTEGER NOT NULL,"
+    " PRIMARY KEY (sample, key)) WITHOUT ROWID;"
+    "INSERT INTO group_sum SELECT g.sample, k.id, g.kb, g.processes FROM group_sum_1 g"
+    " JOIN group_key k ON k.by = g.by AND k.key = ifnull(g.key, '')"
+    " ORDER BY g.sample, k.id;"
+    "DROP TABLE group_sum_1;",
 };
 
 struct Identity {
@@ -223,6 +280,14 @@ bool open_history_for_read(const std::string& path, HistoryDb& history, HistoryF
     if (id.version == 0) {
         fault = HistoryFault::missing;
         error = "no swap history at " + path;
+        return false;
+    }
+    // A reader writes nothing, so an older layout waits for the next record to move it on.
+    if (id.version < history_schema_version) {
+        fault = HistoryFault::refused;
+        error = path + " has history version " + std::to_string(id.version) +
+                ", older than this pagelore reads (" + std::to_string(history_schema_version) +
+                "); a --logic record brings it forward";
         return false;
     }
     return true;

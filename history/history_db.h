@@ -11,12 +11,13 @@
 inline constexpr int history_application_id = 0x70676c72;
 
 // The layout this program writes and reads (PRAGMA user_version).
-inline constexpr int history_schema_version = 1;
+inline constexpr int history_schema_version = 2;
 
 // Why an open or a step failed, for the status and the message.
 enum class HistoryFault {
     none,
-    refused,  // a planted link, a file that is not ours, a newer layout, not a regular file
+    refused,  // a planted link, a file that is not ours, a newer layout (reading: an older
+              // one too), not a regular file
     missing,  // reading: there is no database yet
     failed,   // SQLite could not read or write it (full disk, corrupt, locked past the timeout)
 };
@@ -41,8 +42,9 @@ inline constexpr int history_busy_timeout_ms = 10000;
 bool open_history_for_record(const std::string& path, HistoryDb& history, HistoryFault& fault,
                              std::string& error);
 
-// Opens path read-only: the same refusals; a missing file, or one no record has laid out yet,
-// is HistoryFault::missing. Nothing is written to it.
+// Opens path read-only: the same refusals, and an older layout, which only a record moves
+// forward; a missing file, or one no record has laid out yet, is HistoryFault::missing.
+// Nothing is written to it.
 bool open_history_for_read(const std::string& path, HistoryDb& history, HistoryFault& fault,
                            std::string& error);
 

@@ -71,47 +71,95 @@ bool read_host(sqlite3* db, HistoryView& view) {
     return step == SQLITE_DONE;
 }
 
-// The points of every process or group in one pass over the window, each row found by its
-// identity: a process by its boot, pid and start time, a group by its key.
-bool read_rows(sqlite3* db, HistoryView& view) {
-    const bool processes = view.by == GroupKey::process;
-    HistoryStatement q(db, processes ? "SELECT s.taken, h.kb, h.pid, h.start_time, s.boot, h.name"
-                                       " FROM sample s JOIN holder h ON h.sample = s.id"
-                                       " WHERE s.taken BETWEEN ?1 AND ?2 ORDER BY s.taken, s.id"
-                                     : "SELECT s.taken, g.kb, g.key FROM sample s"
-                                       " JOIN group_sum g ON g.sample = s.id AND g.by = ?3"
-                                       " WHERE s.taken BETWEEN ?1 AND ?2 ORDER BY s.taken, s.id");
+// The rows of the process table met in the window, each with the view's row of its boot, pid
+// and start time (one for all the names, users and cgroups the process had) and its name.
+struct ProcessRows {
+    HistoryStatement lookup;
+    std::unordered_map<long long, std::pair<std::size_t, std::string>> seen;  // by process id
+    std::unordered_map<std::string, std::size_t> by_identity;
+    explicit ProcessRows(sqlite3* db)
+        : lookup(db,
+                 "SELECT p.boot, p.pid, p.start_time, n.key FROM process p"
+                 " JOIN group_key n ON n.id = p.name WHERE p.id = ?") {}
+};
+
+// The view's row of process id and the name it had, a new view row for the first of its
+// boot, pid and start time; null when the lookup fails.
+const std::pair<std::size_t, std::string>* process_row(ProcessRows& processes, long long id,
+                                                       std::vector<HistoryRow>& rows) {
+    auto found = processes.seen.find(id);
+    if (found != processes.seen.end()) return &found->second;
+    sqlite3_stmt* q = processes.lookup.handle;
+    if (!q) return nullptr;
+    sqlite3_bind_int64(q, 1, id);
+    if (sqlite3_step(q) != SQLITE_ROW) {
+        sqlite3_reset(q);
+        return nullptr;
+    }
+    const int pid = sqlite3_column_int(q, 1);
+    const long long start_time = sqlite3_column_int64(q, 2);
+    const std::string identity =
+        column_text(q, 0) + '\0' + std::to_string(pid) + '\0' + std::to_string(start_time);
+    std::string name = column_text(q, 3);
+    sqlite3_reset(q);
+    auto row = processes.by_identity.emplace(identity, rows.size());
+    if (row.second) {
+        rows.emplace_back();
+        rows.back().pid = pid;
+        rows.back().start_time = start_time;
+    }
+    return &processes.seen.emplace(id, std::make_pair(row.first->second, std::move(name)))
+                .first->second;
+}
+
+// The points of every process in one pass over the window, each row found by its identity:
+// its boot, pid and start time.
+bool read_process_rows(sqlite3* db, HistoryView& view) {
+    HistoryStatement q(db,
+                       "SELECT s.taken, h.kb, h.process FROM sample s"
+                       " JOIN holder h ON h.sample = s.id"
+                       " WHERE s.taken BETWEEN ?1 AND ?2 ORDER BY s.taken, s.id");
     if (!q.handle) return false;
     sqlite3_bind_int64(q.handle, 1, view.since);
     sqlite3_bind_int64(q.handle, 2, view.until);
-    if (!processes) sqlite3_bind_text(q.handle, 3, group_key_word(view.by), -1, SQLITE_STATIC);
-    std::unordered_map<std::string, std::size_t> index;
-    std::string identity;
+    ProcessRows processes(db);
     int step;
     while ((step = sqlite3_step(q.handle)) == SQLITE_ROW) {
         const std::time_t at = sqlite3_column_int64(q.handle, 0);
         const long kb = static_cast<long>(sqlite3_column_int64(q.handle, 1));
-        if (processes) {
-            identity = column_text(q.handle, 4);
-            identity += '\0' + std::to_string(sqlite3_column_int64(q.handle, 2)) + '\0' +
-                        std::to_string(sqlite3_column_int64(q.handle, 3));
-        } else {
-            identity = column_text(q.handle, 2);
-        }
-        auto found = index.emplace(identity, view.rows.size());
+        const auto* found = process_row(processes, sqlite3_column_int64(q.handle, 2), view.rows);
+        if (!found) return false;
+        HistoryRow& row = view.rows[found->first];
+        row.name = found->second;
+        add_point(row, row.slots.empty(), at, kb, history_slot(view.since, view.until, at));
+    }
+    return step == SQLITE_DONE;
+}
+
+// The points of every group of the key in one pass over the window, each row found by its
+// key.
+bool read_group_rows(sqlite3* db, HistoryView& view) {
+    HistoryStatement q(db,
+                       "SELECT s.taken, g.kb, k.key FROM sample s"
+                       " JOIN group_sum g ON g.sample = s.id"
+                       " JOIN group_key k ON k.id = g.key AND k.by = ?3"
+                       " WHERE s.taken BETWEEN ?1 AND ?2 ORDER BY s.taken, s.id");
+    if (!q.handle) return false;
+    sqlite3_bind_int64(q.handle, 1, view.since);
+    sqlite3_bind_int64(q.handle, 2, view.until);
+    sqlite3_bind_text(q.handle, 3, group_key_word(view.by), -1, SQLITE_STATIC);
+    std::unordered_map<std::string, std::size_t> index;
+    int step;
+    while ((step = sqlite3_step(q.handle)) == SQLITE_ROW) {
+        const std::time_t at = sqlite3_column_int64(q.handle, 0);
+        const long kb = static_cast<long>(sqlite3_column_int64(q.handle, 1));
+        auto found = index.emplace(column_text(q.handle, 2), view.rows.size());
         if (found.second) {
             view.rows.emplace_back();
-            HistoryRow& row = view.rows.back();
-            if (processes) {
-                row.pid = sqlite3_column_int(q.handle, 2);
-                row.start_time = sqlite3_column_int64(q.handle, 3);
-            } else {
-                row.key = identity;
-            }
+            view.rows.back().key = found.first->first;
         }
-        HistoryRow& row = view.rows[found.first->second];
-        if (processes) row.name = column_text(q.handle, 5);
-        add_point(row, found.second, at, kb, history_slot(view.since, view.until, at));
+        add_point(view.rows[found.first->second], found.second, at, kb,
+                  history_slot(view.since, view.until, at));
     }
     return step == SQLITE_DONE;
 }
@@ -131,7 +179,8 @@ bool build_history_view(HistoryDb& history, std::time_t since, std::time_t until
     view.since = since;
     view.until = until;
     view.by = by;
-    if (!read_host(history.db, view) || !read_rows(history.db, view)) {
+    if (!read_host(history.db, view) ||
+        !(by == GroupKey::process ? read_process_rows : read_group_rows)(history.db, view)) {
         error = history_error(history.db);
         return false;
     }
@@ -166,10 +215,15 @@ bool read_nearest_sample(sqlite3* db, HistoryAt& view, long long& id) {
 
 bool read_at_rows(sqlite3* db, long long id, int top_n, HistoryAt& view) {
     const bool processes = view.by == GroupKey::process;
-    HistoryStatement q(db, processes ? "SELECT kb, pid, start_time, name, user, cgroup FROM holder"
-                                       " WHERE sample = ?1 ORDER BY kb DESC, pid LIMIT ?2"
-                                     : "SELECT kb, processes, key FROM group_sum WHERE sample = ?1"
-                                       " AND by = ?3 ORDER BY kb DESC, key LIMIT ?2");
+    HistoryStatement q(db, processes ? "SELECT h.kb, p.pid, p.start_time, n.key, u.key, c.key"
+                                       " FROM holder h JOIN process p ON p.id = h.process"
+                                       " JOIN group_key n ON n.id = p.name"
+                                       " JOIN group_key u ON u.id = p.user"
+                                       " JOIN group_key c ON c.id = p.cgroup"
+                                       " WHERE h.sample = ?1 ORDER BY h.kb DESC, p.pid LIMIT ?2"
+                                     : "SELECT g.kb, g.processes, k.key FROM group_sum g"
+                                       " JOIN group_key k ON k.id = g.key AND k.by = ?3"
+                                       " WHERE g.sample = ?1 ORDER BY g.kb DESC, k.key LIMIT ?2");
     if (!q.handle) return false;
     sqlite3_bind_int64(q.handle, 1, id);
     sqlite3_bind_int(q.handle, 2, std::max(0, top_n));

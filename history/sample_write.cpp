@@ -1,6 +1,8 @@
 #include "history/sample_write.h"
 
 #include <algorithm>
+#include <map>
+#include <utility>
 
 #include "swap/model/group_key.h"
 
@@ -49,38 +51,108 @@ bool insert_sample_row(sqlite3* db, const HistorySample& sample, long long& id) 
     return true;
 }
 
-bool insert_holders(sqlite3* db, long long id, const HistorySample& sample) {
-    HistoryStatement s(db,
-                       "INSERT INTO holder (sample, pid, start_time, name, user, cgroup, kb)"
-                       " VALUES (?, ?, ?, ?, ?, ?, ?)");
+// Steps an upsert that returns its row's id; true when it ran to its end.
+bool upsert_id(sqlite3_stmt* s, long long& id) {
+    const bool got = sqlite3_step(s) == SQLITE_ROW;
+    if (got) id = sqlite3_column_int64(s, 0);
+    const bool done = got && sqlite3_step(s) == SQLITE_DONE;
+    sqlite3_reset(s);
+    return done;
+}
+
+// The ids of the group keys and processes of a sample in group_key and process, each looked
+// up once: a row is added the first time a sample has it, and its last_taken keeps the
+// latest time of those that had it.
+struct SampleIds {
+    HistoryStatement key_upsert, process_upsert;
+    std::time_t taken;
+    std::map<std::pair<GroupKey, std::string>, long long> keys;
+    SampleIds(sqlite3* db, std::time_t taken)
+        : key_upsert(db,
+                     "INSERT INTO group_key (by, key, last_taken) VALUES (?, ?, ?)"
+                     " ON CONFLICT (by, key) DO UPDATE"
+                     " SET last_taken = max(last_taken, excluded.last_taken) RETURNING id"),
+          process_upsert(db,
+                         "INSERT INTO process"
+                         " (boot, pid, start_time, name, user, cgroup, last_taken)"
+                         " VALUES (?, ?, ?, ?, ?, ?, ?)"
+                         " ON CONFLICT (boot, pid, start_time, name, user, cgroup) DO UPDATE"
+                         " SET last_taken = max(last_taken, excluded.last_taken) RETURNING id"),
+          taken(taken) {}
+};
+
+bool key_id(SampleIds& ids, GroupKey by, const std::string& key, long long& id) {
+    auto found = ids.keys.find({by, key});
+    if (found != ids.keys.end()) {
+        id = found->second;
+        return true;
+    }
+    sqlite3_stmt* s = ids.key_upsert.handle;
+    if (!s) return false;
+    sqlite3_bind_text(s, 1, group_key_word(by), -1, SQLITE_STATIC);
+    sqlite3_bind_text(s, 2, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_int64(s, 3, ids.taken);
+    if (!upsert_id(s, id)) return false;
+    ids.keys.emplace(std::make_pair(by, key), id);
+    return true;
+}
+
+bool process_id(SampleIds& ids, const std::string& boot, const HistoryHolder& h, long long& id) {
+    long long name = 0, user = 0, cgroup = 0;
+    sqlite3_stmt* s = ids.process_upsert.handle;
+    if (!s || !key_id(ids, GroupKey::name, h.name, name) ||
+        !key_id(ids, GroupKey::user, h.user, user) ||
+        !key_id(ids, GroupKey::cgroup, h.cgroup, cgroup))
+        return false;
+    sqlite3_bind_text(s, 1, boot.data(), static_cast<int>(boot.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_int(s, 2, h.pid);
+    sqlite3_bind_int64(s, 3, h.start_time);
+    sqlite3_bind_int64(s, 4, name);
+    sqlite3_bind_int64(s, 5, user);
+    sqlite3_bind_int64(s, 6, cgroup);
+    sqlite3_bind_int64(s, 7, ids.taken);
+    return upsert_id(s, id);
+}
+
+bool insert_holders(sqlite3* db, long long id, const HistorySample& sample, SampleIds& ids) {
+    HistoryStatement s(db, "INSERT INTO holder (sample, process, kb) VALUES (?, ?, ?)");
     if (!s.handle) return false;
     for (const HistoryHolder& h : sample.holders) {
+        long long process = 0;
+        if (!process_id(ids, sample.boot, h, process)) return false;
         sqlite3_bind_int64(s.handle, 1, id);
-        sqlite3_bind_int(s.handle, 2, h.pid);
-        sqlite3_bind_int64(s.handle, 3, h.start_time);
-        sqlite3_bind_text(s.handle, 4, h.name.data(), static_cast<int>(h.name.size()),
-                          SQLITE_TRANSIENT);
-        bind_text_or_null(s.handle, 5, h.user);
-        bind_text_or_null(s.handle, 6, h.cgroup);
-        sqlite3_bind_int64(s.handle, 7, h.kb);
+        sqlite3_bind_int64(s.handle, 2, process);
+        sqlite3_bind_int64(s.handle, 3, h.kb);
         if (!run(s.handle)) return false;
     }
     return true;
 }
 
-bool insert_groups(sqlite3* db, long long id, const HistorySample& sample) {
-    HistoryStatement s(
-        db, "INSERT INTO group_sum (sample, by, key, kb, processes) VALUES (?, ?, ?, ?, ?)");
+bool insert_groups(sqlite3* db, long long id, const HistorySample& sample, SampleIds& ids) {
+    HistoryStatement s(db,
+                       "INSERT INTO group_sum (sample, key, kb, processes) VALUES (?, ?, ?, ?)");
     if (!s.handle) return false;
     for (const HistoryGroup& g : sample.groups) {
+        long long key = 0;
+        if (!key_id(ids, g.by, g.key, key)) return false;
         sqlite3_bind_int64(s.handle, 1, id);
-        sqlite3_bind_text(s.handle, 2, group_key_word(g.by), -1, SQLITE_STATIC);
-        bind_text_or_null(s.handle, 3, g.key);
-        sqlite3_bind_int64(s.handle, 4, g.kb);
-        sqlite3_bind_int64(s.handle, 5, g.processes);
+        sqlite3_bind_int64(s.handle, 2, key);
+        sqlite3_bind_int64(s.handle, 3, g.kb);
+        sqlite3_bind_int64(s.handle, 4, g.processes);
         if (!run(s.handle)) return false;
     }
     return true;
+}
+
+// The processes and keys no sample left has: each one's samples were all taken at or before
+// its last_taken, so all of them have gone when that is before the oldest sample left (a
+// process's keys were looked up, and so moved on, with it).
+bool forget_unused(sqlite3* db) {
+    std::string error;
+    return history_exec(db,
+                        "DELETE FROM process WHERE last_taken < (SELECT min(taken) FROM sample);"
+                        "DELETE FROM group_key WHERE last_taken < (SELECT min(taken) FROM sample)",
+                        error);
 }
 
 // Deletes the oldest count samples other than keep; their rows go with them.
@@ -92,8 +164,9 @@ bool delete_oldest(sqlite3* db, long long keep, long long count, long long& dele
     sqlite3_bind_int64(s.handle, 1, keep);
     sqlite3_bind_int64(s.handle, 2, count);
     if (!run(s.handle)) return false;
-    deleted += sqlite3_changes(db);
-    return true;
+    const int changes = sqlite3_changes(db);
+    deleted += changes;
+    return changes == 0 || forget_unused(db);
 }
 
 bool delete_older(sqlite3* db, long long keep, long long before, long long& deleted) {
@@ -102,8 +175,9 @@ bool delete_older(sqlite3* db, long long keep, long long before, long long& dele
     sqlite3_bind_int64(s.handle, 1, before);
     sqlite3_bind_int64(s.handle, 2, keep);
     if (!run(s.handle)) return false;
-    deleted += sqlite3_changes(db);
-    return true;
+    const int changes = sqlite3_changes(db);
+    deleted += changes;
+    return changes == 0 || forget_unused(db);
 }
 
 // The pages in use, freed pages handed back first (the file is in incremental auto-vacuum).
@@ -141,9 +215,10 @@ bool apply_size_cap(sqlite3* db, long long keep, long long max_bytes, long long&
 
 bool write_all_of(sqlite3* db, const HistorySample& sample, const HistoryRetention& retention,
                   RecordOutcome& outcome) {
+    SampleIds ids(db, sample.taken);
     return insert_sample_row(db, sample, outcome.sample_id) &&
-           insert_holders(db, outcome.sample_id, sample) &&
-           insert_groups(db, outcome.sample_id, sample) &&
+           insert_holders(db, outcome.sample_id, sample, ids) &&
+           insert_groups(db, outcome.sample_id, sample, ids) &&
            delete_older(db, outcome.sample_id,
                         static_cast<long long>(sample.taken) - retention.keep_days * 86400LL,
                         outcome.deleted) &&

@@ -159,6 +159,24 @@ TEST(History, AClockThatWentBackIsReadInTheOrderOfTime) {
         << r.output;
 }
 
+TEST(History, AProcessThatChangedItsNameIsOneRowUnderItsLastName) {
+    ScopedEnv locale("LC_ALL", "C");
+    HistoryTree h;
+    h.hold(100, "starting", 1000, 50);
+    ASSERT_EQ(h.record(t0).status, 0);
+    h.hold(100, "serving", 3000, 50, 65534, "/user.slice");
+    ASSERT_EQ(h.record(t0 + 600).status, 0);
+    RunResult r = h.history(t0 + 3600, {"--since", "-1h"});
+    EXPECT_EQ(
+        r.output,
+        "swap history 2027-01-04 02:00 to 2027-01-04 03:00: 2 samples\n"
+        "host swap used 0 to 0 kB  _  _                    \n"
+        "   pid   first kB    last kB    peak kB   change kB    kB/hour  rising since      swap"
+        "                      name\n"
+        "   100       1000       3000       3000       +2000     +12000  2027-01-04 02:00  "
+        "-  #                      serving\n");
+}
+
 struct HistoryJson : SchemaCheckedTest {};
 
 TEST_F(HistoryJson, WindowAtAndRecordDocumentsFollowTheSchema) {
