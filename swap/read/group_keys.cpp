@@ -1,9 +1,11 @@
 #include "swap/read/group_keys.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <unordered_map>
 
 #include "swap/read/cgroup_text.h"
@@ -52,6 +54,28 @@ void read_key_files(const std::vector<SwapEntry>& entries, const std::vector<std
     close_fd(table);
 }
 
+// Every cgroup of the hierarchy at dir as the tree names it ("/" the root, "/a/b" below it),
+// while there are fewer than limit. False when there are as many or more, or the hierarchy
+// cannot be listed. A name holding a newline, which the kernel's cgroup file would split across
+// lines, is left out: its members are read one by one.
+bool list_cgroups(const std::string& dir, std::size_t limit, std::vector<std::string>& paths) {
+    paths.assign(1, "/");
+    for (std::size_t next = 0; next < paths.size(); ++next) {
+        const std::string at = paths[next] == "/" ? "" : paths[next];
+        DIR* listing = opendir((dir + at).c_str());
+        if (!listing) return next > 0;
+        while (dirent* e = readdir(listing)) {
+            if (e->d_type != DT_DIR || e->d_name[0] == '.' || std::strchr(e->d_name, '\n'))
+                continue;
+            paths.push_back(at + "/" + e->d_name);
+            if (paths.size() >= limit) break;
+        }
+        closedir(listing);
+        if (paths.size() >= limit) return false;
+    }
+    return true;
+}
+
 // The cgroup of each wanted holder from its cgroup's cgroup.procs, each read once; those it
 // finds in none (gone, or moved while the lists were read) are left as they were.
 void read_cgroup_members(const std::string& dir, const std::vector<std::string>& cgroups,
@@ -88,13 +112,16 @@ void read_cgroup_keys(const std::vector<SwapEntry>& entries, std::vector<std::si
                       std::vector<std::string>& keys) {
     const CgroupMount mount = cgroup_mount(roots, unified);
     if (!mount.listed || mount.root != "/") return;
-    CgroupTree listed;
-    if (!given) {
-        listed = walk_cgroup_tree(mount, CgroupCharges::unread);
-        given = &listed;
+    if (given) {
+        if (given->listed && given->dirs.size() < wanted.size())
+            read_cgroup_members(mount.dir, given->dirs, entries, wanted, keys);
+        return;
     }
-    if (!given->listed || given->dirs.size() >= wanted.size()) return;
-    read_cgroup_members(mount.dir, given->dirs, entries, wanted, keys);
+    // Without a walk already made, the listing stops as soon as it is no cheaper: a host with
+    // thousands of cgroups and a few holders reads only the holders' files.
+    std::vector<std::string> dirs;
+    if (list_cgroups(mount.dir, wanted.size(), dirs))
+        read_cgroup_members(mount.dir, dirs, entries, wanted, keys);
 }
 
 }  // namespace
