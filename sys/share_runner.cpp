@@ -113,6 +113,11 @@ void crew_run(ShareCrew& crew, const std::function<void()>& own,
 void read_in_shares(std::size_t count, std::size_t readers,
                     const std::function<void(std::size_t, std::size_t)>& read, WorkerStart start) {
     readers = std::max<std::size_t>(1, std::min(readers, count));
+    // The caller alone: no crew to ready, which asks the kernel for the CPUs each time.
+    if (readers == 1) {
+        read(0, count);
+        return;
+    }
     std::atomic<std::size_t> next{0};
     auto take_shares = [&] {
         for (std::size_t s; (s = next++) < readers;)

@@ -77,6 +77,7 @@ void read_level(const CgroupMount& mount, std::size_t begin, std::size_t end, Cg
 
 CgroupTree walk_cgroup_tree(const CgroupMount& mount, CgroupCharges charges) {
     CgroupTree tree;
+    tree.mount = mount;
     if (!mount.tied || root_outside(mount.root)) return tree;
     tree.dirs.assign(1, "/");
     tree.parent.assign(1, 0);

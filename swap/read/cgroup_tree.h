@@ -9,6 +9,7 @@
 #include "swap/read/group_keys.h"
 
 struct CgroupTree {
+    CgroupMount mount;                // what was walked
     bool listed = false;              // the mount is tied to the kernel's paths and was listed
     std::vector<std::string> dirs;    // under the mount's directory, "/" its root; parents first
     std::vector<std::string> paths;   // the same cgroups as /proc/<pid>/cgroup names them

@@ -110,7 +110,7 @@ void read_cgroup_members(const std::string& dir, const std::vector<std::string>&
 void read_cgroup_keys(const std::vector<SwapEntry>& entries, std::vector<std::size_t>& wanted,
                       const HostRoots& roots, bool unified, const CgroupTree* given,
                       std::vector<std::string>& keys) {
-    const CgroupMount mount = cgroup_mount(roots, unified);
+    const CgroupMount mount = given ? given->mount : cgroup_mount(roots, unified);
     if (!mount.listed || mount.root != "/") return;
     if (given) {
         if (given->listed && given->dirs.size() < wanted.size())

@@ -20,8 +20,8 @@
 // cgroup.procs once and only the holders found in none of them one by one.
 enum class CgroupMembership { cheaper, per_holder };
 
-// tree, when given, is the hierarchy's listing (see walk_cgroup_tree), so that it is not listed
-// again.
+// tree, when given, is the hierarchy's listing (see walk_cgroup_tree), so that neither it nor
+// the mount table is read again.
 struct CgroupTree;
 std::vector<std::string> read_group_keys(const std::vector<SwapEntry>& entries, GroupKey key,
                                          const HostRoots& roots, bool unified,
