@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "history/sqlite_calls.h"
 #include "sys/link_guard.h"
 #include "sys/make_parent_dirs.h"
 
@@ -129,7 +130,7 @@ bool check_identity(const std::string& path, const Identity& id, HistoryFault& f
 
 // A garbage file reads as "file is not a database": it is not ours, and so said.
 bool identity_failed(const HistoryDb& history, HistoryFault& fault, std::string& error) {
-    if (sqlite3_extended_errcode(history.db) == SQLITE_NOTADB) {
+    if (sql::extended_errcode(history.db) == SQLITE_NOTADB) {
         fault = HistoryFault::refused;
         error = history.path + " is not a pagelore history database";
     } else {
@@ -164,13 +165,17 @@ bool open_connection(const std::string& path, int flags, HistoryDb& history, His
     bool follow_link = false;
     if (!check_path(path, follow_link, fault, error)) return false;
     if (!follow_link) flags |= SQLITE_OPEN_NOFOLLOW;
-    if (sqlite3_open_v2(path.c_str(), &history.db, flags, nullptr) != SQLITE_OK) {
+    if (!sql::load(error)) {
+        fault = HistoryFault::failed;
+        return false;
+    }
+    if (sql::open_v2(path.c_str(), &history.db, flags, nullptr) != SQLITE_OK) {
         fault = HistoryFault::failed;
         error = path + ": " + history_error(history.db);
         return false;
     }
-    sqlite3_extended_result_codes(history.db, 1);
-    sqlite3_busy_timeout(history.db, history_busy_timeout_ms);
+    sql::extended_result_codes(history.db, 1);
+    sql::busy_timeout(history.db, history_busy_timeout_ms);
     return history_exec(history.db, "PRAGMA foreign_keys = ON", error) ||
            (fault = HistoryFault::failed, false);
 }
@@ -193,29 +198,29 @@ bool migrate(HistoryDb& history, long long from, HistoryFault& fault, std::strin
 }  // namespace
 
 HistoryStatement::HistoryStatement(sqlite3* db, const char* sql) {
-    if (sqlite3_prepare_v2(db, sql, -1, &handle, nullptr) != SQLITE_OK) handle = nullptr;
+    if (sql::prepare_v2(db, sql, -1, &handle, nullptr) != SQLITE_OK) handle = nullptr;
 }
 
-HistoryStatement::~HistoryStatement() { sqlite3_finalize(handle); }
+HistoryStatement::~HistoryStatement() { sql::finalize(handle); }
 
 bool history_query_int(sqlite3* db, const char* sql, long long& value) {
     HistoryStatement s(db, sql);
-    if (!s.handle || sqlite3_step(s.handle) != SQLITE_ROW) return false;
-    value = sqlite3_column_int64(s.handle, 0);
+    if (!s.handle || sql::step(s.handle) != SQLITE_ROW) return false;
+    value = sql::column_int64(s.handle, 0);
     return true;
 }
 
 HistoryDb::~HistoryDb() {
-    if (db) sqlite3_close(db);
+    if (db) sql::close(db);
 }
 
-std::string history_error(sqlite3* db) { return db ? sqlite3_errmsg(db) : std::strerror(ENOMEM); }
+std::string history_error(sqlite3* db) { return db ? sql::errmsg(db) : std::strerror(ENOMEM); }
 
 bool history_exec(sqlite3* db, const char* sql, std::string& error) {
     char* message = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &message) == SQLITE_OK) return true;
+    if (sql::exec(db, sql, nullptr, nullptr, &message) == SQLITE_OK) return true;
     error = message ? message : history_error(db);
-    sqlite3_free(message);
+    sql::free(message);
     return false;
 }
 

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "history/sqlite_calls.h"
+
 namespace {
 
 std::string column_text(sqlite3_stmt* s, int column) {
-    const unsigned char* text = sqlite3_column_text(s, column);
+    const unsigned char* text = sql::column_text(s, column);
     return text ? std::string(reinterpret_cast<const char*>(text),
-                              static_cast<std::size_t>(sqlite3_column_bytes(s, column)))
+                              static_cast<std::size_t>(sql::column_bytes(s, column)))
                 : std::string();
 }
 
@@ -53,15 +55,15 @@ bool read_host(sqlite3* db, HistoryView& view) {
                        "SELECT taken, swap_used_kb FROM sample WHERE taken BETWEEN ?1 AND ?2"
                        " ORDER BY taken, id");
     if (!q.handle) return false;
-    sqlite3_bind_int64(q.handle, 1, view.since);
-    sqlite3_bind_int64(q.handle, 2, view.until);
+    sql::bind_int64(q.handle, 1, view.since);
+    sql::bind_int64(q.handle, 2, view.until);
     view.host_slots.assign(history_slots, -1);
     int step;
-    while ((step = sqlite3_step(q.handle)) == SQLITE_ROW) {
+    while ((step = sql::step(q.handle)) == SQLITE_ROW) {
         ++view.samples;
-        if (sqlite3_column_type(q.handle, 1) == SQLITE_NULL) continue;
-        const std::time_t at = sqlite3_column_int64(q.handle, 0);
-        const long kb = static_cast<long>(sqlite3_column_int64(q.handle, 1));
+        if (sql::column_type(q.handle, 1) == SQLITE_NULL) continue;
+        const std::time_t at = sql::column_int64(q.handle, 0);
+        const long kb = static_cast<long>(sql::column_int64(q.handle, 1));
         view.host_min_kb = view.host_known ? std::min(view.host_min_kb, kb) : kb;
         view.host_max_kb = view.host_known ? std::max(view.host_max_kb, kb) : kb;
         view.host_known = true;
@@ -91,17 +93,17 @@ const std::pair<std::size_t, std::string>* process_row(ProcessRows& processes, l
     if (found != processes.seen.end()) return &found->second;
     sqlite3_stmt* q = processes.lookup.handle;
     if (!q) return nullptr;
-    sqlite3_bind_int64(q, 1, id);
-    if (sqlite3_step(q) != SQLITE_ROW) {
-        sqlite3_reset(q);
+    sql::bind_int64(q, 1, id);
+    if (sql::step(q) != SQLITE_ROW) {
+        sql::reset(q);
         return nullptr;
     }
-    const int pid = sqlite3_column_int(q, 1);
-    const long long start_time = sqlite3_column_int64(q, 2);
+    const int pid = sql::column_int(q, 1);
+    const long long start_time = sql::column_int64(q, 2);
     const std::string identity =
         column_text(q, 0) + '\0' + std::to_string(pid) + '\0' + std::to_string(start_time);
     std::string name = column_text(q, 3);
-    sqlite3_reset(q);
+    sql::reset(q);
     auto row = processes.by_identity.emplace(identity, rows.size());
     if (row.second) {
         rows.emplace_back();
@@ -120,14 +122,14 @@ bool read_process_rows(sqlite3* db, HistoryView& view) {
                        " JOIN holder h ON h.sample = s.id"
                        " WHERE s.taken BETWEEN ?1 AND ?2 ORDER BY s.taken, s.id");
     if (!q.handle) return false;
-    sqlite3_bind_int64(q.handle, 1, view.since);
-    sqlite3_bind_int64(q.handle, 2, view.until);
+    sql::bind_int64(q.handle, 1, view.since);
+    sql::bind_int64(q.handle, 2, view.until);
     ProcessRows processes(db);
     int step;
-    while ((step = sqlite3_step(q.handle)) == SQLITE_ROW) {
-        const std::time_t at = sqlite3_column_int64(q.handle, 0);
-        const long kb = static_cast<long>(sqlite3_column_int64(q.handle, 1));
-        const auto* found = process_row(processes, sqlite3_column_int64(q.handle, 2), view.rows);
+    while ((step = sql::step(q.handle)) == SQLITE_ROW) {
+        const std::time_t at = sql::column_int64(q.handle, 0);
+        const long kb = static_cast<long>(sql::column_int64(q.handle, 1));
+        const auto* found = process_row(processes, sql::column_int64(q.handle, 2), view.rows);
         if (!found) return false;
         HistoryRow& row = view.rows[found->first];
         row.name = found->second;
@@ -145,14 +147,14 @@ bool read_group_rows(sqlite3* db, HistoryView& view) {
                        " JOIN group_key k ON k.id = g.key AND k.by = ?3"
                        " WHERE s.taken BETWEEN ?1 AND ?2 ORDER BY s.taken, s.id");
     if (!q.handle) return false;
-    sqlite3_bind_int64(q.handle, 1, view.since);
-    sqlite3_bind_int64(q.handle, 2, view.until);
-    sqlite3_bind_text(q.handle, 3, group_key_word(view.by), -1, SQLITE_STATIC);
+    sql::bind_int64(q.handle, 1, view.since);
+    sql::bind_int64(q.handle, 2, view.until);
+    sql::bind_text(q.handle, 3, group_key_word(view.by), -1, SQLITE_STATIC);
     std::unordered_map<std::string, std::size_t> index;
     int step;
-    while ((step = sqlite3_step(q.handle)) == SQLITE_ROW) {
-        const std::time_t at = sqlite3_column_int64(q.handle, 0);
-        const long kb = static_cast<long>(sqlite3_column_int64(q.handle, 1));
+    while ((step = sql::step(q.handle)) == SQLITE_ROW) {
+        const std::time_t at = sql::column_int64(q.handle, 0);
+        const long kb = static_cast<long>(sql::column_int64(q.handle, 1));
         auto found = index.emplace(column_text(q.handle, 2), view.rows.size());
         if (found.second) {
             view.rows.emplace_back();
@@ -199,17 +201,17 @@ bool read_nearest_sample(sqlite3* db, HistoryAt& view, long long& id) {
         "SELECT id, taken, swap_total_kb, swap_used_kb, processes, held_kb FROM sample"
         " ORDER BY abs(taken - ?1), taken, id LIMIT 1");
     if (!q.handle) return false;
-    sqlite3_bind_int64(q.handle, 1, view.asked);
-    const int step = sqlite3_step(q.handle);
+    sql::bind_int64(q.handle, 1, view.asked);
+    const int step = sql::step(q.handle);
     if (step != SQLITE_ROW) return step == SQLITE_DONE;
     view.found = true;
-    id = sqlite3_column_int64(q.handle, 0);
-    view.taken = sqlite3_column_int64(q.handle, 1);
-    view.swap_known = sqlite3_column_type(q.handle, 3) != SQLITE_NULL;
-    view.swap_total_kb = static_cast<long>(sqlite3_column_int64(q.handle, 2));
-    view.swap_used_kb = static_cast<long>(sqlite3_column_int64(q.handle, 3));
-    view.processes = static_cast<long>(sqlite3_column_int64(q.handle, 4));
-    view.held_kb = static_cast<long>(sqlite3_column_int64(q.handle, 5));
+    id = sql::column_int64(q.handle, 0);
+    view.taken = sql::column_int64(q.handle, 1);
+    view.swap_known = sql::column_type(q.handle, 3) != SQLITE_NULL;
+    view.swap_total_kb = static_cast<long>(sql::column_int64(q.handle, 2));
+    view.swap_used_kb = static_cast<long>(sql::column_int64(q.handle, 3));
+    view.processes = static_cast<long>(sql::column_int64(q.handle, 4));
+    view.held_kb = static_cast<long>(sql::column_int64(q.handle, 5));
     return true;
 }
 
@@ -225,21 +227,21 @@ bool read_at_rows(sqlite3* db, long long id, int top_n, HistoryAt& view) {
                                        " JOIN group_key k ON k.id = g.key AND k.by = ?3"
                                        " WHERE g.sample = ?1 ORDER BY g.kb DESC, k.key LIMIT ?2");
     if (!q.handle) return false;
-    sqlite3_bind_int64(q.handle, 1, id);
-    sqlite3_bind_int(q.handle, 2, std::max(0, top_n));
-    if (!processes) sqlite3_bind_text(q.handle, 3, group_key_word(view.by), -1, SQLITE_STATIC);
+    sql::bind_int64(q.handle, 1, id);
+    sql::bind_int(q.handle, 2, std::max(0, top_n));
+    if (!processes) sql::bind_text(q.handle, 3, group_key_word(view.by), -1, SQLITE_STATIC);
     int step;
-    while ((step = sqlite3_step(q.handle)) == SQLITE_ROW) {
+    while ((step = sql::step(q.handle)) == SQLITE_ROW) {
         HistoryAtRow row;
-        row.kb = static_cast<long>(sqlite3_column_int64(q.handle, 0));
+        row.kb = static_cast<long>(sql::column_int64(q.handle, 0));
         if (processes) {
-            row.pid = sqlite3_column_int(q.handle, 1);
-            row.start_time = sqlite3_column_int64(q.handle, 2);
+            row.pid = sql::column_int(q.handle, 1);
+            row.start_time = sql::column_int64(q.handle, 2);
             row.name = column_text(q.handle, 3);
             row.user = column_text(q.handle, 4);
             row.cgroup = column_text(q.handle, 5);
         } else {
-            row.processes = static_cast<long>(sqlite3_column_int64(q.handle, 1));
+            row.processes = static_cast<long>(sql::column_int64(q.handle, 1));
             row.key = column_text(q.handle, 2);
         }
         view.rows.push_back(std::move(row));

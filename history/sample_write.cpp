@@ -4,21 +4,22 @@
 #include <map>
 #include <utility>
 
+#include "history/sqlite_calls.h"
 #include "swap/model/group_key.h"
 
 namespace {
 
 void bind_text_or_null(sqlite3_stmt* s, int index, const std::string& text) {
     if (text.empty())
-        sqlite3_bind_null(s, index);
+        sql::bind_null(s, index);
     else
-        sqlite3_bind_text(s, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+        sql::bind_text(s, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
 }
 
 // Runs a statement whose arguments are bound; true when it finished.
 bool run(sqlite3_stmt* s) {
-    const bool done = s && sqlite3_step(s) == SQLITE_DONE;
-    if (s) sqlite3_reset(s);
+    const bool done = s && sql::step(s) == SQLITE_DONE;
+    if (s) sql::reset(s);
     return done;
 }
 
@@ -29,34 +30,34 @@ bool insert_sample_row(sqlite3* db, const HistorySample& sample, long long& id) 
         " pressure_some_avg10, pressure_full_avg10, processes, held_kb)"
         " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     if (!s.handle) return false;
-    sqlite3_bind_int64(s.handle, 1, sample.taken);
+    sql::bind_int64(s.handle, 1, sample.taken);
     bind_text_or_null(s.handle, 2, sample.boot);
     if (sample.swap_known) {
-        sqlite3_bind_int64(s.handle, 3, sample.swap_total_kb);
-        sqlite3_bind_int64(s.handle, 4, sample.swap_used_kb);
+        sql::bind_int64(s.handle, 3, sample.swap_total_kb);
+        sql::bind_int64(s.handle, 4, sample.swap_used_kb);
     }
     // The counters only grow, past what a signed 64-bit column holds only in theory.
     if (sample.counters_known) {
-        sqlite3_bind_int64(s.handle, 5, static_cast<long long>(sample.pswpin));
-        sqlite3_bind_int64(s.handle, 6, static_cast<long long>(sample.pswpout));
+        sql::bind_int64(s.handle, 5, static_cast<long long>(sample.pswpin));
+        sql::bind_int64(s.handle, 6, static_cast<long long>(sample.pswpout));
     }
     if (sample.pressure_known) {
-        sqlite3_bind_double(s.handle, 7, sample.some_avg10_hundredths / 100.0);
-        sqlite3_bind_double(s.handle, 8, sample.full_avg10_hundredths / 100.0);
+        sql::bind_double(s.handle, 7, sample.some_avg10_hundredths / 100.0);
+        sql::bind_double(s.handle, 8, sample.full_avg10_hundredths / 100.0);
     }
-    sqlite3_bind_int64(s.handle, 9, sample.processes);
-    sqlite3_bind_int64(s.handle, 10, sample.held_kb);
+    sql::bind_int64(s.handle, 9, sample.processes);
+    sql::bind_int64(s.handle, 10, sample.held_kb);
     if (!run(s.handle)) return false;
-    id = sqlite3_last_insert_rowid(db);
+    id = sql::last_insert_rowid(db);
     return true;
 }
 
 // Steps an upsert that returns its row's id; true when it ran to its end.
 bool upsert_id(sqlite3_stmt* s, long long& id) {
-    const bool got = sqlite3_step(s) == SQLITE_ROW;
-    if (got) id = sqlite3_column_int64(s, 0);
-    const bool done = got && sqlite3_step(s) == SQLITE_DONE;
-    sqlite3_reset(s);
+    const bool got = sql::step(s) == SQLITE_ROW;
+    if (got) id = sql::column_int64(s, 0);
+    const bool done = got && sql::step(s) == SQLITE_DONE;
+    sql::reset(s);
     return done;
 }
 
@@ -89,9 +90,9 @@ bool key_id(SampleIds& ids, GroupKey by, const std::string& key, long long& id) 
     }
     sqlite3_stmt* s = ids.key_upsert.handle;
     if (!s) return false;
-    sqlite3_bind_text(s, 1, group_key_word(by), -1, SQLITE_STATIC);
-    sqlite3_bind_text(s, 2, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_int64(s, 3, ids.taken);
+    sql::bind_text(s, 1, group_key_word(by), -1, SQLITE_STATIC);
+    sql::bind_text(s, 2, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+    sql::bind_int64(s, 3, ids.taken);
     if (!upsert_id(s, id)) return false;
     ids.keys.emplace(std::make_pair(by, key), id);
     return true;
@@ -104,13 +105,13 @@ bool process_id(SampleIds& ids, const std::string& boot, const HistoryHolder& h,
         !key_id(ids, GroupKey::user, h.user, user) ||
         !key_id(ids, GroupKey::cgroup, h.cgroup, cgroup))
         return false;
-    sqlite3_bind_text(s, 1, boot.data(), static_cast<int>(boot.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_int(s, 2, h.pid);
-    sqlite3_bind_int64(s, 3, h.start_time);
-    sqlite3_bind_int64(s, 4, name);
-    sqlite3_bind_int64(s, 5, user);
-    sqlite3_bind_int64(s, 6, cgroup);
-    sqlite3_bind_int64(s, 7, ids.taken);
+    sql::bind_text(s, 1, boot.data(), static_cast<int>(boot.size()), SQLITE_TRANSIENT);
+    sql::bind_int(s, 2, h.pid);
+    sql::bind_int64(s, 3, h.start_time);
+    sql::bind_int64(s, 4, name);
+    sql::bind_int64(s, 5, user);
+    sql::bind_int64(s, 6, cgroup);
+    sql::bind_int64(s, 7, ids.taken);
     return upsert_id(s, id);
 }
 
@@ -120,9 +121,9 @@ bool insert_holders(sqlite3* db, long long id, const HistorySample& sample, Samp
     for (const HistoryHolder& h : sample.holders) {
         long long process = 0;
         if (!process_id(ids, sample.boot, h, process)) return false;
-        sqlite3_bind_int64(s.handle, 1, id);
-        sqlite3_bind_int64(s.handle, 2, process);
-        sqlite3_bind_int64(s.handle, 3, h.kb);
+        sql::bind_int64(s.handle, 1, id);
+        sql::bind_int64(s.handle, 2, process);
+        sql::bind_int64(s.handle, 3, h.kb);
         if (!run(s.handle)) return false;
     }
     return true;
@@ -135,10 +136,10 @@ bool insert_groups(sqlite3* db, long long id, const HistorySample& sample, Sampl
     for (const HistoryGroup& g : sample.groups) {
         long long key = 0;
         if (!key_id(ids, g.by, g.key, key)) return false;
-        sqlite3_bind_int64(s.handle, 1, id);
-        sqlite3_bind_int64(s.handle, 2, key);
-        sqlite3_bind_int64(s.handle, 3, g.kb);
-        sqlite3_bind_int64(s.handle, 4, g.processes);
+        sql::bind_int64(s.handle, 1, id);
+        sql::bind_int64(s.handle, 2, key);
+        sql::bind_int64(s.handle, 3, g.kb);
+        sql::bind_int64(s.handle, 4, g.processes);
         if (!run(s.handle)) return false;
     }
     return true;
@@ -161,10 +162,10 @@ bool delete_oldest(sqlite3* db, long long keep, long long count, long long& dele
                        "DELETE FROM sample WHERE id IN (SELECT id FROM sample WHERE id != ?"
                        " ORDER BY taken, id LIMIT ?)");
     if (!s.handle) return false;
-    sqlite3_bind_int64(s.handle, 1, keep);
-    sqlite3_bind_int64(s.handle, 2, count);
+    sql::bind_int64(s.handle, 1, keep);
+    sql::bind_int64(s.handle, 2, count);
     if (!run(s.handle)) return false;
-    const int changes = sqlite3_changes(db);
+    const int changes = sql::changes(db);
     deleted += changes;
     return changes == 0 || forget_unused(db);
 }
@@ -172,10 +173,10 @@ bool delete_oldest(sqlite3* db, long long keep, long long count, long long& dele
 bool delete_older(sqlite3* db, long long keep, long long before, long long& deleted) {
     HistoryStatement s(db, "DELETE FROM sample WHERE taken < ? AND id != ?");
     if (!s.handle) return false;
-    sqlite3_bind_int64(s.handle, 1, before);
-    sqlite3_bind_int64(s.handle, 2, keep);
+    sql::bind_int64(s.handle, 1, before);
+    sql::bind_int64(s.handle, 2, keep);
     if (!run(s.handle)) return false;
-    const int changes = sqlite3_changes(db);
+    const int changes = sql::changes(db);
     deleted += changes;
     return changes == 0 || forget_unused(db);
 }
@@ -194,7 +195,7 @@ bool vacuum_freed(sqlite3* db) {
     HistoryStatement s(db, "PRAGMA incremental_vacuum");
     if (!s.handle) return false;
     int step;
-    while ((step = sqlite3_step(s.handle)) == SQLITE_ROW) {}
+    while ((step = sql::step(s.handle)) == SQLITE_ROW) {}
     return step == SQLITE_DONE;
 }
 

@@ -427,6 +427,18 @@ TEST_F(ProgramEntry, OnlyTheGuiMapsTheXLibraries) {
     EXPECT_NE(gui.err.find(no_display), std::string::npos) << gui.err;
 }
 
+// SQLite is the history's: a report never maps it, a record does.
+TEST_F(ProgramEntry, OnlyTheHistoryMapsSqlite) {
+    const std::string ld_debug = "LD_DEBUG=files";
+    ProcessResult report = run({"--logic", "run", "-n", "0"}, {ld_debug});
+    EXPECT_EQ(report.status, 0) << report.err;
+    EXPECT_EQ(report.err.find("libsqlite3"), std::string::npos) << report.err;
+
+    ProcessResult record = run({"--logic", "record", "--db", home + "/h.sqlite3"}, {ld_debug});
+    EXPECT_EQ(record.status, 0) << record.err;
+    EXPECT_NE(record.err.find("file=libsqlite3.so.0"), std::string::npos) << record.err;
+}
+
 // A program copied away from its module still runs its console; the GUI says what it needs,
 // where it looked and what works without it.
 TEST_F(ProgramEntry, GuiWithoutItsModuleFailsWithOne) {
