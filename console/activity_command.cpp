@@ -59,10 +59,9 @@ std::string take_args(const std::vector<std::string>& args, ActivityArgs& parsed
     return {};
 }
 
-DelayState delay_state(bool askable, DelayAccounting answered, bool accounting_on) {
+DelayState delay_state(bool askable, bool refused, bool accounting_on) {
     if (!askable) return DelayState::unavailable;
-    if (answered == DelayAccounting::not_permitted)
-        return accounting_on ? DelayState::not_permitted : DelayState::not_permitted_off;
+    if (refused) return accounting_on ? DelayState::not_permitted : DelayState::not_permitted_off;
     return accounting_on ? DelayState::readable : DelayState::off;
 }
 
@@ -95,7 +94,7 @@ RunResult run_activity_with(const std::vector<std::string>& args, const HostRoot
             return proc_failed(result);
         // Asked anew each time: accounting may be turned on or off between reports.
         const DelayState delays =
-            delay_state(bool(sources.ask), sources.delays, delay_accounting_on(roots.proc));
+            delay_state(bool(sources.ask), sources.delays_refused, delay_accounting_on(roots.proc));
         const ActivityView view = build_activity_view(first, second, settings.by, settings.top_n,
                                                       delays, page_kb, &roots);
         std::string report;

@@ -96,8 +96,8 @@ RunResult run_metrics_on(const std::vector<std::string>& args, const HostRoots& 
     if (!scan_holders(roots, true, scan)) return proc_failed(result);
 
     std::string text;
-    format_metrics(text, scan.entries, scan.total_kb, settings.top_n, scan.seconds, settings.pss,
-                   roots);
+    const std::vector<ViewRow> rows = format_metrics(
+        text, scan.entries, scan.total_kb, settings.top_n, scan.seconds, settings.pss, roots);
     std::vector<SwapGroup> cgroups;
     for (GroupKey key : {GroupKey::cgroup, GroupKey::user, GroupKey::name}) {
         std::vector<SwapGroup> groups = group_holders(scan.entries, key, roots);
@@ -108,11 +108,12 @@ RunResult run_metrics_on(const std::vector<std::string>& args, const HostRoots& 
     TaskstatsSocket socket;
     std::string why;
     DelayAsk ask;
-    if (socket.open(why))
+    // With accounting off the numbers do not grow: no socket, no question.
+    if (delay_accounting_on(roots.proc) && socket.open(why))
         ask = [&](std::uint32_t tgid, TaskDelays& delays, int& error) {
             return ask_taskstats(socket, tgid, delays, error);
         };
-    format_activity_metrics(text, scan.entries, cgroups, settings.top_n, roots, ask);
+    format_activity_metrics(text, rows, cgroups, settings.top_n, roots, ask);
     if (settings.textfile_dir.empty()) {
         result.output = std::move(text);
         return result;

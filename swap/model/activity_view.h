@@ -30,7 +30,7 @@ struct ActivityHost {
     bool used_known = false;
     long used_kb = 0;  // at the second reading
     long used_change_kb = 0;
-    PressureLine some, full;  // memory pressure at the second reading; present where read
+    MemoryPressure pressure;  // at the second reading; its lines present where read
 };
 
 struct ActivityRow {
@@ -49,7 +49,7 @@ struct ActivityRow {
     // cgroup rows: the kernel's own counters of the cgroup
     ActivityFigure cgroup_swapin_kb, cgroup_swapout_kb;  // kB per second
     ActivityFigure cgroup_major_faults;                  // per second
-    PressureLine cgroup_some, cgroup_full;               // memory.pressure at the second reading
+    MemoryPressure cgroup_pressure;                      // memory.pressure at the second reading
 };
 
 struct ActivityView {
@@ -80,5 +80,5 @@ struct CgroupCounterRow {
     std::string label;  // the cgroup as a label value
     bool swaps = false;
     unsigned long long swapins = 0, swapouts = 0;  // pages
-    PressureLine some, full;                       // their totals, where given
+    MemoryPressure pressure;                       // its totals, where given
 };

@@ -74,7 +74,7 @@ bool delay_accounting_on(const std::string& proc_root) {
 
 std::vector<ProcessCounters> read_process_counters(const std::vector<SwapEntry>& entries,
                                                    const std::string& proc_root,
-                                                   const DelayAsk& ask, DelayAccounting& delays) {
+                                                   const DelayAsk& ask, bool& refused) {
     std::vector<ProcessCounters> counters(entries.size());
     int table = open_read_at(AT_FDCWD, proc_root.c_str(), O_DIRECTORY);
     // The kernel writes the stat line whole in one read; fields 12 and 22 come within its
@@ -93,7 +93,7 @@ std::vector<ProcessCounters> read_process_counters(const std::vector<SwapEntry>&
             parse_major_faults(text, c.major_faults) && parse_start_time(text, c.start_time);
     }
     if (table >= 0) close_fd(table);
-    for (std::size_t i = 0; i < entries.size() && ask && delays == DelayAccounting::readable; ++i) {
+    for (std::size_t i = 0; i < entries.size() && ask && !refused; ++i) {
         int error = 0;
         ProcessCounters& c = counters[i];
         TaskstatsReply reply = ask(static_cast<std::uint32_t>(entries[i].pid), c.delays, error);
@@ -101,8 +101,7 @@ std::vector<ProcessCounters> read_process_counters(const std::vector<SwapEntry>&
         c.delays_not_kept = reply == TaskstatsReply::stats && c.stat_read && c.major_faults > 0 &&
                             d.blkio_count == 0 && d.swapin_count == 0 && d.thrashing_count == 0;
         c.delays_read = reply == TaskstatsReply::stats && !c.delays_not_kept;
-        if (reply == TaskstatsReply::error && error == EPERM)
-            delays = DelayAccounting::not_permitted;
+        if (reply == TaskstatsReply::error && error == EPERM) refused = true;
     }
     return counters;
 }

@@ -32,14 +32,6 @@ HostCounters read_host_counters(const HostRoots& roots);
 // of ticks_per_second, rounded down. False for any other text.
 bool parse_uptime_ticks(std::string_view text, long ticks_per_second, long long& ticks);
 
-// Whether delay accounting can give a holder's swap-in numbers.
-enum class DelayAccounting {
-    readable,
-    not_permitted,  // only root or CAP_NET_ADMIN may ask
-    off,            // kernel.task_delayacct is 0: the numbers do not grow
-    unavailable,    // the kernel has no taskstats family
-};
-
 // kernel.task_delayacct as <proc>/sys/kernel/task_delayacct gives it: false only for a "0";
 // a kernel without the setting counts whenever it has accounting at all.
 bool delay_accounting_on(const std::string& proc_root);
@@ -62,11 +54,12 @@ struct ProcessCounters {
 };
 
 // The counters of each entry, in its order: one read of <proc>/<pid>/stat each and, where ask
-// is set, the thread group's delay accounting. delays says what was answered: the first
-// refusal (EPERM) stops the asking, as every other answer would be the same.
+// is set, the thread group's delay accounting. The first refusal (EPERM, only root or
+// CAP_NET_ADMIN may ask) sets refused and stops the asking, as every other answer would be the
+// same; once refused, nothing is asked.
 std::vector<ProcessCounters> read_process_counters(const std::vector<SwapEntry>& entries,
                                                    const std::string& proc_root,
-                                                   const DelayAsk& ask, DelayAccounting& delays);
+                                                   const DelayAsk& ask, bool& refused);
 
 // A cgroup's own counters: pages swapped in and out (pswpin/pswpout of memory.stat, v2 on
 // newer kernels), major faults (pgmajfault of memory.stat) and its memory pressure (v2

@@ -31,9 +31,10 @@ void append_host_line(std::string& out, const ActivityView& view) {
                       change_text(h.used_change_kb).c_str());
     else
         out += "swap used -, ";
-    if (h.some.present)
+    if (h.pressure.some.present)
         append_format(out, "memory pressure some %s full %s (10 s)\n",
-                      pressure_text(h.some).c_str(), pressure_text(h.full).c_str());
+                      pressure_text(h.pressure.some).c_str(),
+                      pressure_text(h.pressure.full).c_str());
     else
         out += "memory pressure -\n";
 }
@@ -64,11 +65,12 @@ void append_group_rows(std::string& out, const ActivityView& view) {
     for (const ActivityRow& row : view.rows) {
         line = figure_columns(row) + format_line(" %9zu", row.processes);
         if (cgroup)
-            append_format(
-                line, " %10s %11s %11s %6s %6s", figure_text(row.cgroup_swapin_kb, "%.0f").c_str(),
-                figure_text(row.cgroup_swapout_kb, "%.0f").c_str(),
-                figure_text(row.cgroup_major_faults, "%.1f").c_str(),
-                pressure_text(row.cgroup_some).c_str(), pressure_text(row.cgroup_full).c_str());
+            append_format(line, " %10s %11s %11s %6s %6s",
+                          figure_text(row.cgroup_swapin_kb, "%.0f").c_str(),
+                          figure_text(row.cgroup_swapout_kb, "%.0f").c_str(),
+                          figure_text(row.cgroup_major_faults, "%.1f").c_str(),
+                          pressure_text(row.cgroup_pressure.some).c_str(),
+                          pressure_text(row.cgroup_pressure.full).c_str());
         // Cut before masking, so a character cut in half cannot leave a raw C1 byte behind.
         line += "  " + mask_control_bytes(std::string_view(row.key).substr(0, group_key_shown));
         out += line + "\n";

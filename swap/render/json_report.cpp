@@ -106,12 +106,14 @@ void zram_member(JsonWriter& json, const SummaryZram& zram) {
     json.end_array();
 }
 
-void pressure_member(JsonWriter& json, const SummaryPressure& pressure) {
-    json.key("memory_pressure");
-    if (!pressure.available) return json.null();
+// Memory pressure as its two lines, null where there is none to show.
+void pressure_member(JsonWriter& json, const char* name, bool available,
+                     const MemoryPressure& pressure) {
+    json.key(name);
+    if (!available) return json.null();
     json.begin_object();
-    pressure_line(json, "some", pressure.pressure.some);
-    pressure_line(json, "full", pressure.pressure.full);
+    pressure_line(json, "some", pressure.some);
+    pressure_line(json, "full", pressure.full);
     json.end_object();
 }
 
@@ -209,7 +211,7 @@ void format_summary_json(std::string& out, const SwapSummary& summary) {
     remainder_members(json, summary);
     zswap_member(json, summary.zswap);
     zram_member(json, summary.zram);
-    pressure_member(json, summary.pressure);
+    pressure_member(json, "memory_pressure", summary.pressure.available, summary.pressure.pressure);
     devices_member(json, summary.devices);
     end_document(json, out);
 }
@@ -240,16 +242,6 @@ const char* delay_word(DelayState state) {
     return "readable";
 }
 
-void pressure_pair(JsonWriter& json, const char* name, const PressureLine& some,
-                   const PressureLine& full) {
-    json.key(name);
-    if (!some.present) return json.null();
-    json.begin_object();
-    pressure_line(json, "some", some);
-    pressure_line(json, "full", full);
-    json.end_object();
-}
-
 void activity_host(JsonWriter& json, const ActivityHost& host) {
     json.key("host");
     json.begin_object();
@@ -261,7 +253,7 @@ void activity_host(JsonWriter& json, const ActivityHost& host) {
         json.number(host.used_change_kb);
     else
         json.null();
-    pressure_pair(json, "memory_pressure", host.some, host.full);
+    pressure_member(json, "memory_pressure", host.pressure.some.present, host.pressure);
     json.end_object();
 }
 
@@ -287,7 +279,8 @@ void activity_row(JsonWriter& json, const ActivityView& view, const ActivityRow&
     figure_member(json, "cgroup_swapin_kb_per_second", row.cgroup_swapin_kb);
     figure_member(json, "cgroup_swapout_kb_per_second", row.cgroup_swapout_kb);
     figure_member(json, "cgroup_major_faults_per_second", row.cgroup_major_faults);
-    pressure_pair(json, "cgroup_memory_pressure", row.cgroup_some, row.cgroup_full);
+    pressure_member(json, "cgroup_memory_pressure", row.cgroup_pressure.some.present,
+                    row.cgroup_pressure);
 }
 
 }  // namespace

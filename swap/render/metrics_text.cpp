@@ -174,8 +174,8 @@ void render_activity_metrics(std::string& out, const std::vector<ProcessCounterR
     };
     std::vector<Stall> stalls;
     for (const CgroupCounterRow& row : cgroups) {
-        stalls.push_back({&row.label, "some", &row.some});
-        stalls.push_back({&row.label, "full", &row.full});
+        stalls.push_back({&row.label, "some", &row.pressure.some});
+        stalls.push_back({&row.label, "full", &row.pressure.full});
     }
     append_counters(
         out, "pagelore_cgroup_memory_stall_seconds_total",

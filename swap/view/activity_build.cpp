@@ -4,6 +4,7 @@
 #include <cstring>
 #include <tuple>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "swap/read/holder_names.h"
 #include "swap/read/holder_scan.h"
@@ -17,16 +18,16 @@ bool take_activity_reading(ActivitySources& sources, GroupKey key, double at,
     if (!scan_holders(sources.roots, false, scan)) return false;
     reading.entries = std::move(scan.entries);
     if (before) {
-        std::unordered_map<int, bool> holding;
-        for (const SwapEntry& e : reading.entries) holding[e.pid] = true;
+        std::unordered_set<int> holding;
+        for (const SwapEntry& e : reading.entries) holding.insert(e.pid);
         for (const SwapEntry& e : before->entries)
             if (e.swap_kb > 0 && !holding.count(e.pid)) {
                 reading.entries.push_back(e);
                 reading.entries.back().swap_kb = 0;
             }
     }
-    reading.counters =
-        read_process_counters(reading.entries, sources.roots.proc, sources.ask, sources.delays);
+    reading.counters = read_process_counters(reading.entries, sources.roots.proc, sources.ask,
+                                             sources.delays_refused);
     reading.host = read_host_counters(sources.roots);
     if (key == GroupKey::process) return true;
     const bool unified = cgroup_unified(sources.roots);
@@ -60,24 +61,31 @@ bool same_process(const ProcessCounters& a, const ProcessCounters& b) {
     return a.start_time < 0 || b.start_time < 0 || a.start_time == b.start_time;
 }
 
+// The counters of a process before it started: every one read, and zero.
+ProcessCounters before_start() {
+    ProcessCounters c;
+    c.stat_read = c.delays_read = c.delays.thrashing = true;
+    return c;
+}
+
 // A process's figures over the interval. Without a first reading of it, it counts from zero
 // only when it started after that reading: its counters then all belong to the interval.
 void process_figures(const Interval& interval, const ProcessCounters* before,
                      const ProcessCounters& after, long long first_uptime_ticks, ActivityRow& row) {
-    static const ProcessCounters zero;
+    static const ProcessCounters zero = before_start();
     if (!before && after.stat_read && first_uptime_ticks >= 0 &&
         after.start_time > first_uptime_ticks)
         before = &zero;
     if (!before) return;
-    const bool stats = (before == &zero || before->stat_read) && after.stat_read;
-    row.major_faults = interval.rate(stats, before->major_faults, after.major_faults);
-    const bool delays = (before == &zero || before->delays_read) && after.delays_read;
+    row.major_faults = interval.rate(before->stat_read && after.stat_read, before->major_faults,
+                                     after.major_faults);
+    const bool delays = before->delays_read && after.delays_read;
     const TaskDelays& a = before->delays;
     const TaskDelays& b = after.delays;
     row.swapins = interval.rate(delays, a.swapin_count, b.swapin_count);
     row.swapin_wait = interval.rate(delays, a.swapin_delay_ns, b.swapin_delay_ns, 1e-9);
-    row.thrashing_wait = interval.rate(delays && (before == &zero || a.thrashing) && b.thrashing,
-                                       a.thrashing_delay_ns, b.thrashing_delay_ns, 1e-9);
+    row.thrashing_wait = interval.rate(delays && a.thrashing && b.thrashing, a.thrashing_delay_ns,
+                                       b.thrashing_delay_ns, 1e-9);
 }
 
 double known_value(const ActivityFigure& f) { return f.known ? f.value : -1; }
@@ -167,8 +175,7 @@ std::vector<ActivityRow> group_activity(const Interval& interval, const Activity
         auto after = second.cgroups.find(g.key);
         if (after == second.cgroups.end()) continue;
         const CgroupCounters& b = after->second;
-        g.cgroup_some = b.pressure.some;
-        g.cgroup_full = b.pressure.full;
+        g.cgroup_pressure = b.pressure;
         auto before = first.cgroups.find(g.key);
         if (before == first.cgroups.end()) continue;
         const CgroupCounters& a = before->second;
@@ -196,8 +203,7 @@ ActivityHost host_activity(const Interval& interval, const HostCounters& a, cons
     host.used_known = used(b.meminfo, host.used_kb) && used(a.meminfo, before);
     host.used_change_kb = host.used_kb - before;
     if (b.pressure_read) {
-        host.some = b.pressure.some;
-        host.full = b.pressure.full;
+        host.pressure = b.pressure;
     }
     return host;
 }

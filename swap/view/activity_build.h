@@ -23,11 +23,11 @@ struct ActivityReading {
 };
 
 // What a run reads with: the trees, delay accounting (unset where it cannot be asked) and
-// what that has answered so far.
+// whether that has refused to answer.
 struct ActivitySources {
     HostRoots roots;
     DelayAsk ask;
-    DelayAccounting delays = DelayAccounting::readable;
+    bool delays_refused = false;
 };
 
 // Takes a reading at time at; with before, the holders of that reading that hold no swap now

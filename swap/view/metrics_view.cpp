@@ -4,7 +4,6 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "swap/read/holder_names.h"
 #include "swap/read/swap_pss.h"
 #include "swap/read/task_name.h"
 #include "swap/render/metrics_text.h"
@@ -39,8 +38,9 @@ std::vector<SwapGroup> series_of(const std::vector<SwapGroup>& groups, GroupKey 
 
 }  // namespace
 
-void format_metrics(std::string& out, std::vector<SwapEntry>& entries, long total_kb, int top_n,
-                    double scan_seconds, bool pss, const HostRoots& roots) {
+std::vector<ViewRow> format_metrics(std::string& out, std::vector<SwapEntry>& entries,
+                                    long total_kb, int top_n, double scan_seconds, bool pss,
+                                    const HostRoots& roots) {
     rank_entries(entries);
     const std::vector<ViewRow> rows =
         process_rows(entries, shown_rows(top_n, entries.size()), false, false, &roots);
@@ -59,6 +59,7 @@ void format_metrics(std::string& out, std::vector<SwapEntry>& entries, long tota
     figures.proportional_kb = proportional_total_kb(entries);
     figures.scan_seconds = scan_seconds;
     render_process_metrics(out, rows, pss ? &pss_rows : nullptr, figures);
+    return rows;
 }
 
 void format_group_metrics(std::string& out, const std::vector<SwapGroup>& groups, GroupKey key,
@@ -67,22 +68,20 @@ void format_group_metrics(std::string& out, const std::vector<SwapGroup>& groups
                          build_group_view(series_of(groups, key), 0, 0, top_n, key, false, false));
 }
 
-void format_activity_metrics(std::string& out, const std::vector<SwapEntry>& entries,
+void format_activity_metrics(std::string& out, const std::vector<ViewRow>& rows,
                              const std::vector<SwapGroup>& groups, int top_n,
                              const HostRoots& roots, const DelayAsk& ask) {
-    const std::vector<SwapEntry> shown(entries.begin(),
-                                       entries.begin() + shown_rows(top_n, entries.size()));
-    DelayAccounting delays = DelayAccounting::readable;
-    const DelayAsk none;
-    const bool accounting = delay_accounting_on(roots.proc);
+    // The counters need only each process's number.
+    std::vector<SwapEntry> shown(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) shown[i].pid = rows[i].pid;
+    bool refused = false;
     const std::vector<ProcessCounters> counters =
-        read_process_counters(shown, roots.proc, accounting ? ask : none, delays);
-    const std::vector<std::string> names = read_holder_names(shown, roots);
+        read_process_counters(shown, roots.proc, ask, refused);
     std::vector<ProcessCounterRow> processes;
-    for (std::size_t i = 0; i < shown.size(); ++i) {
+    for (std::size_t i = 0; i < rows.size(); ++i) {
         ProcessCounterRow row;
-        row.pid = shown[i].pid;
-        row.name = names[i];
+        row.pid = rows[i].pid;
+        row.name = rows[i].data_name;
         row.faults_known = counters[i].stat_read;
         row.major_faults = counters[i].major_faults;
         row.delays_known = counters[i].delays_read;
@@ -105,8 +104,7 @@ void format_activity_metrics(std::string& out, const std::vector<SwapEntry>& ent
         row.swapins = c.pswpin;
         row.swapouts = c.pswpout;
         if (c.pressure_read) {
-            row.some = c.pressure.some;
-            row.full = c.pressure.full;
+            row.pressure = c.pressure;
         }
         cgroups.push_back(std::move(row));
     }

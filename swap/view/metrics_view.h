@@ -18,8 +18,10 @@
 // (proportional_total_kb) and pagelore_scan_duration_seconds. kB values become bytes,
 // saturating instead of overflowing. A series' name is the whole name of its process, read
 // again under roots.proc (see read_holder_names), as pagelore_name_swap_bytes names it.
-void format_metrics(std::string& out, std::vector<SwapEntry>& entries, long total_kb, int top_n,
-                    double scan_seconds, bool pss, const HostRoots& roots);
+// Returns the rows of pagelore_process_swap_bytes, whose counters format_activity_metrics adds.
+std::vector<ViewRow> format_metrics(std::string& out, std::vector<SwapEntry>& entries,
+                                    long total_kb, int top_n, double scan_seconds, bool pss,
+                                    const HostRoots& roots);
 
 // Appends the families of one grouped view, each with its HELP and TYPE lines and a series
 // for each of the top_n largest groups: pagelore_cgroup_swap_bytes and
@@ -30,10 +32,10 @@ void format_metrics(std::string& out, std::vector<SwapEntry>& entries, long tota
 void format_group_metrics(std::string& out, const std::vector<SwapGroup>& groups, GroupKey key,
                           int top_n);
 
-// The activity counters of the first top_n entries (ranked already, see format_metrics) and of
-// the top_n largest cgroups among groups (by key GroupKey::cgroup): their stat and, where ask is
-// set and accounting is on, their delay accounting; each cgroup's memory.stat and
-// memory.pressure. Appended as render_activity_metrics renders them.
-void format_activity_metrics(std::string& out, const std::vector<SwapEntry>& entries,
+// The activity counters of the processes of rows (as format_metrics returned them) and of the
+// top_n largest cgroups among groups (by key GroupKey::cgroup): each process's stat and, where
+// ask is set, its delay accounting; each cgroup's memory.stat and memory.pressure. Appended as
+// render_activity_metrics renders them.
+void format_activity_metrics(std::string& out, const std::vector<ViewRow>& rows,
                              const std::vector<SwapGroup>& groups, int top_n,
                              const HostRoots& roots, const DelayAsk& ask);
