@@ -16,30 +16,22 @@ pagelore=$build/pagelore
 extra=${BENCH_EXTRA_PROCESSES:-10000}
 source bench/console/common.sh
 bench_begin "$pagelore"
-export HOME=$work/home
-mkdir -p "$HOME"
 
-if ! start_swap_holders "$build" "$work/holders" 3 8 2>"$work/lab.err"; then
-  echo "bench: no swap users ($(cat "$work/lab.err")); nothing to time" >&2
-  exit 1
-fi
+need_swap_holders 3 8
 grow_sleepers "$extra"
 echo "bench: $(ls /proc | grep -c '^[0-9]') processes ($extra of them started here)" >&2
 hyperfine -N --warmup 5 --runs "${BENCH_RUNS:-30}" --export-csv "$work/times.csv" \
   -n report "$pagelore --logic run" \
   -n activity "$pagelore --logic activity --interval 0.001" >"$work/hyperfine.out" 2>&1 ||
   { cat "$work/hyperfine.out" >&2; exit 1; }
-awk -F, 'NR == 2 { report = $2 } NR == 3 { activity = $2 }
-  END { printf "10,000 idle, 3 in swap: report %.2f ms, activity %.2f ms: %.3f x (target <= 2.2)\n",
+awk -F, -v extra="$extra" 'NR == 2 { report = $2 } NR == 3 { activity = $2 }
+  END { printf "%d idle, 3 in swap: report %.2f ms, activity %.2f ms: %.3f x (target <= 2.2)\n", extra,
         report * 1000, activity * 1000, activity / report }' "$work/times.csv"
 # The holders first: the sleepers' wait would wait for the lab too.
 stop_swap_holders
 end_sleepers
 
-if ! start_swap_holders "$build" "$work/holders" 2 8 499 2>"$work/lab.err"; then
-  echo "bench: no swap users for part 2 ($(cat "$work/lab.err"))" >&2
-  exit 1
-fi
+need_swap_holders 2 8 499
 holders=$("$pagelore" --logic run -n 0 | sed 's/.*(\([0-9]*\) processes.*/\1/')
 # The CPU time of a command, from the kernel's accounting of the child once it has ended.
 cpu_of() {

@@ -15,8 +15,6 @@ build=${2:-build}
 pagelore=$build/pagelore
 source bench/console/common.sh
 bench_begin "$pagelore" "$other"
-export HOME=$work/home
-mkdir -p "$HOME"
 grow_sleepers "${BENCH_EXTRA_PROCESSES:-10000}"
 start_swap_holders "$build" "$work/holders" 3 64 0 2>"$work/lab.err" ||
   echo "bench: no swap users ($(cat "$work/lab.err")); timing without them" >&2

@@ -17,8 +17,6 @@ extra=${BENCH_EXTRA_PROCESSES:-10000}
 source bench/console/common.sh
 bench_begin "$pagelore"
 
-export HOME=$work/home
-mkdir -p "$HOME"
 grow_sleepers "$extra"
 
 # time_views LABEL: one hyperfine run of both commands on the table as it is now.

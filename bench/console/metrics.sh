@@ -16,8 +16,6 @@ bench_begin "$pagelore"
 
 grow_sleepers "$extra"
 
-export HOME=$work/home
-mkdir -p "$HOME"
 echo "bench: $(ls /proc | grep -c '^[0-9]') processes ($extra of them started here)" >&2
 # The first report creates the cache every timed one rewrites; a few untimed passes of both
 # bring the kernel's view of the new processes into its caches before either is timed.

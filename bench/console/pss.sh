@@ -18,8 +18,6 @@ source bench/console/common.sh
 bench_begin "$pagelore"
 
 grow_sleepers "${BENCH_EXTRA_PROCESSES:-10000}"
-export HOME=$work/home
-mkdir -p "$HOME"
 
 # One hyperfine run of the plain report, --pss and the summary (and smem when asked), then each
 # one's ratio to the plain report: mean and median.

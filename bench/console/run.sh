@@ -33,7 +33,6 @@ if [[ ${BENCH_SWAP_LAB:-1} == 1 && $(id -u) == 0 ]]; then
   fi
 fi
 
-export HOME=$work/home
 cache=$HOME/.cache/quarry/pagelore.cache
 mkdir -p "${cache%/*}"
 cpus=$(nproc)

@@ -14,13 +14,8 @@ build=${1:-build}
 pagelore=$build/pagelore
 source bench/console/common.sh
 bench_begin "$pagelore"
-export HOME=$work/home
-mkdir -p "$HOME"
 
-if ! start_swap_holders "$build" "$work/holders" 6 8 499 2>"$work/lab.err"; then
-  echo "bench: no swap users ($(cat "$work/lab.err")); nothing to time" >&2
-  exit 1
-fi
+need_swap_holders 6 8 499
 holders=$("$pagelore" --logic run -n 0 | sed 's/.*(\([0-9]*\) processes.*/\1/')
 cpus=$(nproc)
 for set in "5 0-$((cpus < 5 ? cpus - 1 : 4))" "1 0"; do
