@@ -76,23 +76,11 @@ std::vector<ProcessCounters> read_process_counters(const std::vector<SwapEntry>&
                                                    const std::string& proc_root,
                                                    const DelayAsk& ask, bool& refused) {
     std::vector<ProcessCounters> counters(entries.size());
-    int table = open_read_at(AT_FDCWD, proc_root.c_str(), O_DIRECTORY);
-    // The kernel writes the stat line whole in one read; fields 12 and 22 come within its
-    // first few hundred bytes, after a name of at most 64.
-    char buffer[1024];
-    for (std::size_t i = 0; i < entries.size() && table >= 0; ++i) {
-        const std::string path = std::to_string(entries[i].pid) + "/stat";
-        int fd = open_read_at(table, path.c_str());
-        if (fd < 0) continue;
-        ssize_t got = read_some(fd, buffer, sizeof buffer);
-        close_fd(fd);
-        if (got <= 0) continue;
-        const std::string_view text(buffer, static_cast<std::size_t>(got));
+    read_each_stat(entries, proc_root, [&](std::size_t i, std::string_view text) {
         ProcessCounters& c = counters[i];
         c.stat_read =
             parse_major_faults(text, c.major_faults) && parse_start_time(text, c.start_time);
-    }
-    if (table >= 0) close_fd(table);
+    });
     for (std::size_t i = 0; i < entries.size() && ask && !refused; ++i) {
         int error = 0;
         ProcessCounters& c = counters[i];

@@ -1,8 +1,11 @@
 #include "swap/read/stat_fields.h"
 
+#include <fcntl.h>
+
 #include <climits>
 
 #include "sys/decimal.h"
+#include "sys/fd_io.h"
 
 bool stat_number(std::string_view stat_text, int field, unsigned long long max,
                  unsigned long long& value) {
@@ -23,4 +26,22 @@ bool stat_number(std::string_view stat_text, int field, unsigned long long max,
 
 bool parse_major_faults(std::string_view stat_text, unsigned long long& faults) {
     return stat_number(stat_text, 12, ULLONG_MAX, faults);
+}
+
+void read_each_stat(const std::vector<SwapEntry>& entries, const std::string& root,
+                    const std::function<void(std::size_t i, std::string_view text)>& on) {
+    if (entries.empty()) return;
+    int table = open_read_at(AT_FDCWD, root.c_str(), O_DIRECTORY);
+    if (table < 0) return;
+    // After a name of at most 64 bytes, fields 12 and 22 come well within this.
+    char buffer[1024];
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const std::string path = std::to_string(entries[i].pid) + "/stat";
+        int fd = open_read_at(table, path.c_str());
+        if (fd < 0) continue;
+        ssize_t got = read_some(fd, buffer, sizeof buffer);
+        close_fd(fd);
+        if (got > 0) on(i, std::string_view(buffer, static_cast<std::size_t>(got)));
+    }
+    close_fd(table);
 }
